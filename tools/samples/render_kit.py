@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Render Quintarelo's twelve embedded drum samples from the FluidR3 GM sound font.
+
+Each drum is one note of the General MIDI percussion kit (channel 10,
+bank 128 / program 0), rendered by fluidsynth to 32-bit float with reverb and
+chorus off, then trimmed, faded, normalised and written as 16-bit stereo WAV.
+Nothing random happens anywhere, so the output is byte-identical run to run.
+
+Usage: python3 tools/samples/render_kit.py [--soundfont SF2] [--out DIR]
+"""
+
+import argparse
+import math
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+from array import array
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+DEFAULT_SOUNDFONT = Path("/usr/share/sounds/sf2/FluidR3_GM.sf2")
+
+# (file stem, GM key, sample rate, frames). Frame counts are what the plug-in
+# expects; the toms are picked so pitch falls tom1 > tom2 > floor tom.
+KIT = [
+    ("bass",        36, 44100, 14713),  # Bass Drum 1
+    ("clap",        39, 48000, 12041),  # Hand Clap
+    ("crash",       49, 44100, 80111),  # Crash Cymbal 1
+    ("floor-tom",   41, 44100, 22091),  # Low Floor Tom
+    ("hihat",       42, 44100, 14577),  # Closed Hi-Hat
+    ("hihat-foot",  44, 44100, 13990),  # Pedal Hi-Hat
+    ("hihat-open",  46, 44100, 22052),  # Open Hi-Hat
+    ("ride",        51, 44100, 40553),  # Ride Cymbal 1
+    ("share-drum",  38, 44100, 14701),  # Acoustic Snare
+    ("share-stick", 37, 44100, 14799),  # Side Stick
+    ("tom1",        48, 44100, 22125),  # Hi-Mid Tom
+    ("tom2",        45, 44100, 22038),  # Low Tom
+]
+
+# Only the crash carries a name tag; the plug-in's loader is expected to skip it.
+INFO_NAMES = {"crash": "Crash cymbal"}
+
+VELOCITY = 127           # the kit has no velocity layers; 127 opens the velocity filter fully
+HOLD_SECONDS = 3.0       # note-off well after the longest sample ends, so no release is heard
+FADE_FRACTION = 0.25     # raised-cosine fade over the last quarter of every sample
+PEAK_DBFS = -3.0
+FULL_SCALE = 32768.0
+
+
+def fail(message):
+    sys.exit("render_kit: " + message)
+
+
+def check_tools(soundfont):
+    if shutil.which("fluidsynth") is None:
+        fail("fluidsynth not found; install the Debian package 'fluidsynth'")
+    if not soundfont.is_file():
+        fail(f"sound font {soundfont} not found; install the Debian package 'fluid-soundfont-gm'")
+
+
+def vlq(n):
+    """MIDI variable-length quantity."""
+    out = [n & 0x7F]
+    while n > 0x7F:
+        n >>= 7
+        out.append(0x80 | (n & 0x7F))
+    return bytes(reversed(out))
+
+
+def drum_midi(key):
+    """A format-0 Standard MIDI File: one drum hit at time 0 on channel 10."""
+    ppq = 480                     # at the default 120 bpm this is 960 ticks per second
+    hold = int(HOLD_SECONDS * 2 * ppq)
+    events = (vlq(0) + bytes([0xC9, 0])                 # program 0 "Standard" on the drum channel
+              + vlq(0) + bytes([0x99, key, VELOCITY])   # note on
+              + vlq(hold) + bytes([0x89, key, 0])       # note off
+              + vlq(ppq) + b"\xff\x2f\x00")             # end of track, leaving room for the tail
+    header = b"MThd" + struct.pack(">IHHH", 6, 0, 1, ppq)
+    return header + b"MTrk" + struct.pack(">I", len(events)) + events
+
+
+def render(soundfont, key, rate, workdir):
+    """Run fluidsynth and return the interleaved stereo float samples."""
+    midi = workdir / f"key{key}.mid"
+    raw = workdir / f"key{key}-{rate}.raw"
+    midi.write_bytes(drum_midi(key))
+    cmd = ["fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0",
+           "-O", "float", "-E", "little", "-T", "raw", "-r", str(rate),
+           "-F", str(raw), str(soundfont), str(midi)]
+    result = subprocess.run(cmd, capture_output=True, text=True)
+    if result.returncode != 0 or not raw.is_file():
+        fail(f"fluidsynth failed on key {key}:\n{result.stderr}")
+    samples = array("f")
+    samples.frombytes(raw.read_bytes())
+    if sys.byteorder == "big":
+        samples.byteswap()
+    return list(samples)
+
+
+def trim_leading_silence(samples):
+    """Drop the exact-zero frames fluidsynth emits before the note starts
+    (one 64-frame block plus the sample's first zero), so hits are not late."""
+    start = 0
+    while start < len(samples) and samples[start] == 0.0 and samples[start + 1] == 0.0:
+        start += 2
+    return samples[start:]
+
+
+def fade_out(samples, frames):
+    """Raised-cosine fade ending on an exact zero frame, so the cut never clicks."""
+    span = round(frames * FADE_FRACTION)
+    first = frames - span
+    for k in range(span):
+        gain = 0.5 * (1.0 + math.cos(math.pi * k / (span - 1)))
+        i = 2 * (first + k)
+        samples[i] *= gain
+        samples[i + 1] *= gain
+
+
+def to_int16(samples):
+    """One gain for both channels (keeps the kit's panning), plain rounding."""
+    peak = max(abs(v) for v in samples)
+    gain = FULL_SCALE * 10 ** (PEAK_DBFS / 20) / peak
+    return array("h", (math.floor(v * gain + 0.5) for v in samples))
+
+
+def info_chunk(name):
+    """LIST/INFO chunk with one INAM entry; odd sub-chunks get RIFF's pad byte."""
+    text = name.encode("ascii") + b"\0"
+    sub = b"INAM" + struct.pack("<I", len(text)) + text + b"\0" * (len(text) % 2)
+    payload = b"INFO" + sub
+    return b"LIST" + struct.pack("<I", len(payload)) + payload
+
+
+def wav_bytes(pcm, rate, extra=b""):
+    """Canonical 16-bit stereo RIFF/WAVE: fmt, optional extra chunk, data."""
+    if sys.byteorder == "big":
+        pcm = array("h", pcm)
+        pcm.byteswap()
+    data = pcm.tobytes()
+    fmt = struct.pack("<HHIIHH", 1, 2, rate, rate * 4, 4, 16)
+    body = (b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + extra
+            + b"data" + struct.pack("<I", len(data)) + data)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def make_sample(soundfont, entry, workdir):
+    stem, key, rate, frames = entry
+    samples = trim_leading_silence(render(soundfont, key, rate, workdir))
+    if len(samples) < 2 * frames:
+        fail(f"{stem}: render gave {len(samples) // 2} frames, need {frames}")
+    samples = samples[:2 * frames]
+    fade_out(samples, frames)
+    extra = info_chunk(INFO_NAMES[stem]) if stem in INFO_NAMES else b""
+    return wav_bytes(to_int16(samples), rate, extra)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--soundfont", type=Path, default=DEFAULT_SOUNDFONT)
+    parser.add_argument("--out", type=Path, default=REPO / "resources")
+    args = parser.parse_args()
+    check_tools(args.soundfont)
+    args.out.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix="render_kit-") as tmp:
+        for entry in KIT:
+            path = args.out / f"{entry[0]}.wav"
+            path.write_bytes(make_sample(args.soundfont, entry, Path(tmp)))
+            print(f"wrote {path}")
+
+
+if __name__ == "__main__":
+    main()
