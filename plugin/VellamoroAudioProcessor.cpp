@@ -1,0 +1,82 @@
+#include "VellamoroAudioProcessor.h"
+
+#include "BinaryData.h"
+
+VellamoroAudioProcessor::VellamoroAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    formatManager.registerBasicFormats();
+    wavFormat = formatManager.findFormatForFileExtension ("wav");
+}
+
+const juce::String VellamoroAudioProcessor::getName() const { return "Quintarelo"; }
+bool VellamoroAudioProcessor::acceptsMidi() const { return true; }
+bool VellamoroAudioProcessor::producesMidi() const { return true; }
+bool VellamoroAudioProcessor::isMidiEffect() const { return false; }
+double VellamoroAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+
+int VellamoroAudioProcessor::getNumPrograms() { return 1; }
+int VellamoroAudioProcessor::getCurrentProgram() { return 0; }
+void VellamoroAudioProcessor::setCurrentProgram (int) {}
+const juce::String VellamoroAudioProcessor::getProgramName (int) { return {}; }
+void VellamoroAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+// Mixing writes only the channels a layout has, so every layout can be played.
+bool VellamoroAudioProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
+
+// The kit has no settings of its own to save or restore.
+void VellamoroAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void VellamoroAudioProcessor::setStateInformation (const void*, int) {}
+
+void VellamoroAudioProcessor::prepareToPlay (double, int)
+{
+    // Hosts prepare again whenever the rate or block size changes; the samples do not depend
+    // on either, so they are decoded only when the table is empty.
+    if (sampleTable.empty())
+        loadFiles();
+
+    activeVoices.reserve (reservedVoices);
+}
+
+void VellamoroAudioProcessor::releaseResources()
+{
+    sampleTable = {};
+    activeVoices = {};
+}
+
+bool VellamoroAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* VellamoroAudioProcessor::createEditor() { return nullptr; }
+
+void VellamoroAudioProcessor::loadFiles()
+{
+    static const char* const files[] = { "bass_wav",      "crash_wav",      "floortom_wav", "hihat_wav",
+                                         "hihatfoot_wav", "hihatopen_wav",  "ride_wav",     "sharedrum_wav",
+                                         "sharestick_wav", "tom1_wav",      "tom2_wav",     "clap_wav" };
+
+    if (wavFormat == nullptr)
+        return;
+
+    for (auto* name : files)
+    {
+        int numBytes = 0;
+        auto* data = BinaryData::getNamedResource (name, numBytes);
+        auto stream = std::make_unique<juce::MemoryInputStream> (data, (size_t) numBytes, false);
+
+        // On success the reader owns the stream; on failure the stream is still ours.
+        std::unique_ptr<juce::AudioFormatReader> reader (wavFormat->createReaderFor (stream.get(), true));
+
+        if (reader == nullptr)
+            continue;
+
+        stream.release();
+
+        const auto numFrames = (int) reader->lengthInSamples;
+        auto& sample = sampleTable.emplace_back ((int) reader->numChannels, numFrames);
+        reader->read (&sample, 0, numFrames, 0, true, true);
+    }
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VellamoroAudioProcessor();
+}
