@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the plug-in and every test program, then runs the whole test suite.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build/tests"
+
+"$root/scripts/install-packages.sh" --tests
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,81 @@
+#include "DrumKitModel.h"
+
+#include "BinaryData.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace quintarelo::test
+{
+const char* const slotResourceNames[12] = { "bass_wav",     "crash_wav",     "floortom_wav", "hihat_wav",
+                                            "hihatfoot_wav", "hihatopen_wav", "ride_wav",     "sharedrum_wav",
+                                            "sharestick_wav", "tom1_wav",     "tom2_wav",     "clap_wav" };
+
+std::vector<juce::AudioBuffer<float>> decodeKit()
+{
+    juce::WavAudioFormat wav;
+    std::vector<juce::AudioBuffer<float>> kit;
+
+    for (auto* name : slotResourceNames)
+    {
+        int size = 0;
+        auto* data = BinaryData::getNamedResource (name, size);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        jassert (reader != nullptr);
+
+        auto& sample = kit.emplace_back ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&sample, 0, sample.getNumSamples(), 0, true, true);
+    }
+
+    return kit;
+}
+
+DrumEngineModel::DrumEngineModel (std::vector<juce::AudioBuffer<float>> kit) : samples (std::move (kit)) {}
+
+void DrumEngineModel::process (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (const auto event : midi)
+    {
+        const auto* bytes = event.data;
+
+        if (event.numBytes >= 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] != 0)
+        {
+            const int slot = bytes[1] % 12;
+            const float level = (float) bytes[2] * (1.0f / 127.0f);
+
+            if (slot < (int) samples.size())
+                voices.push_back ({ 0, slot, level * level });
+        }
+    }
+
+    output.clear();
+
+    const int numOutputs = std::min (output.getNumChannels(), 2);
+
+    for (int frame = 0; frame < output.getNumSamples() && ! voices.empty(); ++frame)
+    {
+        for (size_t v = 0; v < voices.size();)
+        {
+            auto& voice = voices[v];
+            const auto& sample = samples[(size_t) voice.slot];
+
+            if (voice.position >= sample.getNumSamples())
+            {
+                voices.erase (voices.begin() + (std::ptrdiff_t) v);
+                continue;
+            }
+
+            for (int channel = 0; channel < numOutputs; ++channel)
+            {
+                const int source = std::min (channel, sample.getNumChannels() - 1);
+                output.getWritePointer (channel)[frame] += sample.getSample (source, voice.position) * voice.gain;
+            }
+
+            ++voice.position;
+            ++v;
+        }
+    }
+}
+} // namespace quintarelo::test

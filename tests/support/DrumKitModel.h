@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace quintarelo::test
+{
+// The resource names of the kit, in the order the processor must hold them.
+extern const char* const slotResourceNames[12];
+
+// The twelve embedded samples decoded straight from the resources, in slot order.
+std::vector<juce::AudioBuffer<float>> decodeKit();
+
+// The drum engine written the plain way: for every frame, every voice in list order, a
+// finished voice removed when it is next visited. What the plug-in plays must match it bit for bit.
+class DrumEngineModel
+{
+public:
+    explicit DrumEngineModel (std::vector<juce::AudioBuffer<float>> samples);
+
+    void process (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi);
+    void reset() { voices.clear(); }
+
+    size_t getNumVoices() const noexcept { return voices.size(); }
+
+private:
+    struct Voice
+    {
+        int position;
+        int slot;
+        float gain;
+    };
+
+    std::vector<juce::AudioBuffer<float>> samples;
+    std::vector<Voice> voices;
+};
+} // namespace quintarelo::test

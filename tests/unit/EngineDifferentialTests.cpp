@@ -1,0 +1,161 @@
+// The processor against the frame-by-frame model, block after block, compared bit for bit.
+
+#include "DrumKitModel.h"
+#include "VellamoroAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace quintarelo::test;
+
+namespace
+{
+struct Block
+{
+    int numFrames;
+    juce::MidiBuffer midi;
+};
+
+// Mostly note-ons on any channel, with velocity 0, note-offs, controllers, short and SysEx
+// messages mixed in, at random offsets.
+juce::MidiBuffer randomMidi (std::mt19937& rng, int numFrames, int maxEvents)
+{
+    juce::MidiBuffer midi;
+    const int numEvents = std::uniform_int_distribution<int> (0, maxEvents) (rng);
+    auto byte = [&rng] (int lo, int hi) { return (juce::uint8) std::uniform_int_distribution<int> (lo, hi) (rng); };
+
+    for (int e = 0; e < numEvents; ++e)
+    {
+        const int offset = numFrames > 0 ? byte (0, 255) % numFrames : 0;
+        const int kind = byte (0, 9);
+
+        if (kind < 6)
+        {
+            const juce::uint8 noteOn[] = { (juce::uint8) (0x90 | byte (0, 15)), byte (0, 127), kind == 0 ? (juce::uint8) 0 : byte (1, 127) };
+            midi.addEvent (noteOn, 3, offset);
+        }
+        else if (kind < 8)
+        {
+            const juce::uint8 other[] = { (juce::uint8) (byte (0x8, 0xe) << 4 | byte (0, 15)), byte (0, 127), byte (0, 127) };
+            midi.addEvent (other, 3, offset);
+        }
+        else if (kind == 8)
+        {
+            midi.addEvent (juce::MidiMessage::channelPressureChange (1 + byte (0, 15), byte (0, 127)), offset);
+        }
+        else
+        {
+            const juce::uint8 payload[] = { byte (0, 127), 0x90, byte (0, 127) };
+            midi.addEvent (juce::MidiMessage::createSysExMessage (payload, 3), offset);
+        }
+    }
+
+    return midi;
+}
+
+int countDifferences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int differences = 0;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const float x = a.getSample (channel, i), y = b.getSample (channel, i);
+            differences += std::memcmp (&x, &y, sizeof (float)) != 0;
+        }
+
+    return differences;
+}
+
+// Runs both engines over the blocks, with outputs of numChannels channels, and reports the
+// first block that differs.
+void expectSameAsModel (const std::vector<Block>& blocks, int numChannels)
+{
+    VellamoroAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 8192);
+    DrumEngineModel model (decodeKit());
+
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        juce::AudioBuffer<float> actual (numChannels, blocks[b].numFrames), expected (numChannels, blocks[b].numFrames);
+        auto midi = blocks[b].midi;
+
+        processor.processBlock (actual, midi);
+        model.process (expected, blocks[b].midi);
+
+        ASSERT_EQ (countDifferences (actual, expected), 0) << "block " << b << " of " << blocks[b].numFrames << " frames";
+    }
+}
+
+std::vector<Block> randomBlocks (unsigned seed, int count, int maxFrames, int maxEvents)
+{
+    std::mt19937 rng (seed);
+    std::vector<Block> blocks;
+
+    for (int b = 0; b < count; ++b)
+    {
+        const int numFrames = std::uniform_int_distribution<int> (0, maxFrames) (rng);
+        blocks.push_back ({ numFrames, randomMidi (rng, numFrames, maxEvents) });
+    }
+
+    return blocks;
+}
+
+juce::MidiBuffer notesAt (std::initializer_list<int> notes)
+{
+    juce::MidiBuffer midi;
+    for (int note : notes)
+        midi.addEvent (juce::MidiMessage::noteOn (10, note, (juce::uint8) 100), 0);
+    return midi;
+}
+} // namespace
+
+struct RandomRun
+{
+    const char* name;
+    unsigned seed;
+    int blocks, maxFrames, maxEvents, channels;
+};
+
+void PrintTo (const RandomRun& run, std::ostream* os) { *os << run.name; }
+
+class EngineDifferential : public ::testing::TestWithParam<RandomRun> {};
+
+TEST_P (EngineDifferential, MatchesTheFrameByFrameModel)
+{
+    const auto& run = GetParam();
+    expectSameAsModel (randomBlocks (run.seed, run.blocks, run.maxFrames, run.maxEvents), run.channels);
+}
+
+INSTANTIATE_TEST_SUITE_P (Random, EngineDifferential, ::testing::Values (
+    RandomRun { "SparseHitsSmallBlocks", 1, 3000, 600, 3, 2 },
+    RandomRun { "LargeBlocks", 2, 2000, 4096, 8, 2 },
+    RandomRun { "BlocksOfUpTo32Frames", 3, 4000, 32, 2, 2 },
+    RandomRun { "HundredsOfVoices", 4, 300, 2048, 200, 2 },
+    RandomRun { "MonoOutput", 5, 1500, 1024, 4, 1 },
+    RandomRun { "SixChannelOutput", 6, 1500, 1024, 4, 6 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Voices that end exactly at a block's end, on its first frame, several in one frame, and the
+// list running dry in the middle of a block. The bass is 14713 frames, the clap 12041.
+TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
+{
+    std::vector<Block> blocks;
+    blocks.push_back ({ 14713, notesAt ({ 36, 36, 59 }) });   // both basses end on the block's last frame
+    blocks.push_back ({ 1, {} });                           // removed when next visited
+    blocks.push_back ({ 512, notesAt ({ 36 }) });
+    blocks.push_back ({ 14201, {} });                       // bass ends one frame past this block
+    blocks.push_back ({ 1, {} });                           // its last frame is this block's only frame
+    blocks.push_back ({ 700, notesAt ({ 59, 59, 59, 36 }) });
+
+    for (int i = 0; i < 12041 - 700 - 10; ++i)              // one-frame blocks up to near the claps' end
+        blocks.push_back ({ 1, {} });
+
+    blocks.push_back ({ 64, {} });                          // three claps end in one frame mid-block
+    blocks.push_back ({ 4096, {} });                        // the list runs dry mid-block
+    blocks.push_back ({ 0, notesAt ({ 42 }) });              // a note in an empty block
+    blocks.push_back ({ 100, {} });
+
+    expectSameAsModel (blocks, 2);
+}

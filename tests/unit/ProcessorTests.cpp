@@ -1,0 +1,408 @@
+// The processor in-process: what it tells a host about itself, how it loads the kit, and how
+// note-ons turn into sound.
+
+#include "DrumKitModel.h"
+#include "VellamoroAudioProcessor.h"
+#include "WavLayout.h"
+
+#include "BinaryData.h"
+
+#include <gtest/gtest.h>
+
+using namespace quintarelo::test;
+
+namespace
+{
+struct Note
+{
+    int status;
+    int note;
+    int velocity;
+    int offset = 0;
+};
+
+juce::MidiBuffer midiOf (const std::vector<Note>& notes)
+{
+    juce::MidiBuffer midi;
+
+    for (const auto& n : notes)
+    {
+        const juce::uint8 bytes[] = { (juce::uint8) n.status, (juce::uint8) n.note, (juce::uint8) n.velocity };
+        midi.addEvent (bytes, 3, n.offset);
+    }
+
+    return midi;
+}
+
+float gainFor (int velocity)
+{
+    const float level = (float) velocity * (1.0f / 127.0f);
+    return level * level;
+}
+
+struct PreparedProcessor
+{
+    PreparedProcessor() { processor.prepareToPlay (44100.0, 4096); }
+
+    juce::AudioBuffer<float> play (juce::MidiBuffer midi, int numFrames = 256, int numChannels = 2)
+    {
+        juce::AudioBuffer<float> output (numChannels, numFrames);
+        output.clear();
+        processor.processBlock (output, midi);
+        return output;
+    }
+
+    VellamoroAudioProcessor processor;
+};
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+
+bool isSilent (const juce::AudioBuffer<float>& buffer, int firstChannel = 0)
+{
+    for (int channel = firstChannel; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample (channel, i) != 0.0f)
+                return false;
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+TEST (ProcessorIdentity, AnswersTheHostAsADrumInstrument)
+{
+    VellamoroAudioProcessor p;
+
+    EXPECT_EQ (p.getName(), "Quintarelo");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_TRUE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), juce::String());
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE (p.getParameters().isEmpty());
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "Rock");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), juce::String());
+}
+
+TEST (ProcessorIdentity, HasOneStereoOutputBusAndNoInput)
+{
+    VellamoroAudioProcessor p;
+
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 1);
+
+    auto* output = p.getBus (false, 0);
+    EXPECT_EQ (output->getName(), "Output");
+    EXPECT_EQ (output->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (output->isEnabledByDefault());
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (ProcessorIdentity, AcceptsEveryOutputLayout)
+{
+    VellamoroAudioProcessor p;
+
+    for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(),
+                             juce::AudioChannelSet::disabled(), juce::AudioChannelSet::discreteChannels (8),
+                             juce::AudioChannelSet::create5point1() })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (set);
+        EXPECT_TRUE (p.checkBusesLayoutSupported (layout)) << set.getDescription();
+    }
+}
+
+TEST (ProcessorState, IsEmptyAndIgnoresWhatItIsGiven)
+{
+    PreparedProcessor fresh, restored;
+
+    juce::MemoryBlock state;
+    fresh.processor.getStateInformation (state);
+    EXPECT_EQ (state.getSize(), 0u);
+
+    const char garbage[] = "\x00\xff not a state at all \x7f";
+    restored.processor.setStateInformation (garbage, (int) sizeof (garbage));
+    restored.processor.setStateInformation (nullptr, 0);
+
+    const auto midi = midiOf ({ { 0x90, 38, 100 } });
+    EXPECT_TRUE (sameBits (fresh.play (midi), restored.play (midi)));
+}
+
+//==============================================================================
+TEST (ProcessorLoading, DecodesNothingUntilPrepared)
+{
+    VellamoroAudioProcessor p;
+    EXPECT_TRUE (p.getSampleTable().empty());
+    EXPECT_TRUE (p.getActiveVoices().empty());
+}
+
+// Every slot holds its file's 16-bit frames as s / 32768, compared with the PCM bytes themselves.
+TEST (ProcessorLoading, FillsTheSlotsInOrderWithTheDecodedFiles)
+{
+    const struct { const char* resource; int frames; } slots[] = {
+        { "bass_wav", 14713 },      { "crash_wav", 80111 },     { "floortom_wav", 22091 }, { "hihat_wav", 14577 },
+        { "hihatfoot_wav", 13990 }, { "hihatopen_wav", 22052 }, { "ride_wav", 40553 },     { "sharedrum_wav", 14701 },
+        { "sharestick_wav", 14799 }, { "tom1_wav", 22125 },     { "tom2_wav", 22038 },     { "clap_wav", 12041 },
+    };
+
+    PreparedProcessor prepared;
+    const auto& table = prepared.processor.getSampleTable();
+    ASSERT_EQ (table.size(), std::size (slots));
+
+    for (size_t slot = 0; slot < table.size(); ++slot)
+    {
+        SCOPED_TRACE (slots[slot].resource);
+        const auto& sample = table[slot];
+        ASSERT_EQ (sample.getNumChannels(), 2);
+        ASSERT_EQ (sample.getNumSamples(), slots[slot].frames);
+
+        int size = 0;
+        auto* wav = BinaryData::getNamedResource (slots[slot].resource, size);
+        const auto data = readWavLayout (wav, (size_t) size).chunks.back();
+        ASSERT_EQ (data.id, "data");
+
+        int mismatches = 0;
+
+        for (int frame = 0; frame < sample.getNumSamples(); ++frame)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto pcm = (std::int16_t) readLittleEndian16 (wav, data.offset + (size_t) (4 * frame + 2 * channel));
+                mismatches += sample.getSample (channel, frame) != (float) pcm / 32768.0f;
+            }
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
+TEST (ProcessorLoading, ReleaseEmptiesEverythingAndPrepareRestoresTheSameKit)
+{
+    PreparedProcessor prepared;
+    auto& p = prepared.processor;
+    const auto kit = decodeKit();
+
+    prepared.play (midiOf ({ { 0x99, 49, 127 } }));   // a long crash, still sounding
+    ASSERT_FALSE (p.getActiveVoices().empty());
+
+    p.releaseResources();
+    EXPECT_TRUE (p.getSampleTable().empty());
+    EXPECT_TRUE (p.getActiveVoices().empty());
+
+    // Preparing twice without a release keeps the twelve slots too.
+    for (int round = 0; round < 2; ++round)
+    {
+        p.prepareToPlay (48000.0, 512);
+        ASSERT_EQ (p.getSampleTable().size(), kit.size());
+
+        for (size_t slot = 0; slot < kit.size(); ++slot)
+            EXPECT_TRUE (sameBits (p.getSampleTable()[slot], kit[slot])) << "slot " << slot;
+    }
+
+    EXPECT_TRUE (isSilent (prepared.play ({}))) << "a voice from before the release is still playing";
+}
+
+TEST (ProcessorLoading, ReservesRoomForVoicesWhenPrepared)
+{
+    PreparedProcessor prepared;
+    EXPECT_GE (prepared.processor.getActiveVoices().capacity(), VellamoroAudioProcessor::reservedVoices);
+}
+
+// Without a sample table (not prepared, or released) there is nothing a note-on could play.
+TEST (ProcessorLoading, NotesBeforePrepareOrAfterReleasePlayNothing)
+{
+    VellamoroAudioProcessor p;
+    juce::AudioBuffer<float> output (2, 128);
+    auto midi = midiOf ({ { 0x90, 36, 127 }, { 0x90, 47, 127 } });
+
+    p.processBlock (output, midi);
+    EXPECT_TRUE (isSilent (output));
+    EXPECT_TRUE (p.getActiveVoices().empty());
+
+    p.prepareToPlay (44100.0, 128);
+    p.releaseResources();
+    p.processBlock (output, midi);
+    EXPECT_TRUE (isSilent (output));
+    EXPECT_TRUE (p.getActiveVoices().empty());
+}
+
+//==============================================================================
+// Every sample is longer than the 256-frame block, so each expected voice sounds on every frame.
+struct MidiCase
+{
+    const char* name;
+    std::vector<Note> notes;
+    std::vector<std::pair<int, float>> voices;   // slot and gain, in the order they start
+};
+
+void PrintTo (const MidiCase& c, std::ostream* os) { *os << c.name; }
+
+class MidiScan : public ::testing::TestWithParam<MidiCase> {};
+
+TEST_P (MidiScan, StartsTheExpectedVoicesFromTheFirstFrame)
+{
+    const auto& c = GetParam();
+    PreparedProcessor prepared;
+    const auto& kit = prepared.processor.getSampleTable();
+
+    const auto output = prepared.play (midiOf (c.notes));
+
+    int mismatches = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int frame = 0; frame < output.getNumSamples(); ++frame)
+        {
+            float expected = 0.0f;
+
+            for (const auto& [slot, gain] : c.voices)
+                expected += kit[(size_t) slot].getSample (channel, frame) * gain;
+
+            mismatches += output.getSample (channel, frame) != expected;
+        }
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (prepared.processor.getActiveVoices().size(), c.voices.size());
+}
+
+const MidiCase midiCases[] = {
+    { "NothingIsSilence", {}, {} },
+    { "Channel1", { { 0x90, 38, 100 } }, { { 2, gainFor (100) } } },
+    { "Channel10", { { 0x99, 38, 100 } }, { { 2, gainFor (100) } } },
+    { "Channel16", { { 0x9f, 38, 100 } }, { { 2, gainFor (100) } } },
+    { "VelocityZeroIsNoNoteOn", { { 0x90, 38, 0 } }, {} },
+    { "VelocityOne", { { 0x90, 36, 1 } }, { { 0, gainFor (1) } } },
+    { "Velocity64", { { 0x90, 36, 64 } }, { { 0, gainFor (64) } } },
+    { "Velocity127IsUnityGain", { { 0x90, 36, 127 } }, { { 0, 1.0f } } },
+    { "Note0PlaysSlot0", { { 0x90, 0, 127 } }, { { 0, 1.0f } } },
+    { "Note12PlaysSlot0", { { 0x90, 12, 127 } }, { { 0, 1.0f } } },
+    { "Note127PlaysSlot7", { { 0x90, 127, 127 } }, { { 7, 1.0f } } },
+    { "Note59PlaysSlot11", { { 0x90, 59, 90 } }, { { 11, gainFor (90) } } },
+    { "OffsetIsIgnored", { { 0x90, 38, 100, 100 } }, { { 2, gainFor (100) } } },
+    { "SameNoteStacks", { { 0x90, 42, 80 }, { 0x90, 42, 80, 3 } }, { { 6, gainFor (80) }, { 6, gainFor (80) } } },
+    { "ChordInEventOrder", { { 0x90, 40, 20, 9 }, { 0x91, 37, 127, 9 }, { 0x92, 45, 64, 200 } },
+      { { 4, gainFor (20) }, { 1, 1.0f }, { 9, gainFor (64) } } },
+    { "OtherMessagesAreIgnored",
+      { { 0x80, 38, 100 }, { 0xb0, 7, 100 }, { 0xe0, 0, 64 }, { 0xa0, 38, 100 }, { 0x89, 38, 0 } }, {} },
+};
+
+INSTANTIATE_TEST_SUITE_P (Processor, MidiScan, ::testing::ValuesIn (midiCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ProcessorMidi, LeavesTheBufferHoldingTheSameEvents)
+{
+    PreparedProcessor prepared;
+    juce::MidiBuffer midi = midiOf ({ { 0x90, 36, 100, 0 }, { 0x80, 36, 0, 5 }, { 0x99, 38, 0, 5 }, { 0xb3, 64, 127, 200 } });
+    midi.addEvent (juce::MidiMessage::createSysExMessage ("\x01\x02\x03", 3), 17);
+    midi.addEvent (juce::MidiMessage::programChange (1, 5), 17);
+    midi.addEvent (juce::MidiMessage::noteOn (16, 127, (juce::uint8) 127), 255);
+
+    const juce::MidiBuffer before (midi);
+    juce::AudioBuffer<float> output (2, 256);
+    prepared.processor.processBlock (output, midi);
+
+    ASSERT_EQ (midi.getNumEvents(), before.getNumEvents());
+
+    for (auto a = midi.cbegin(), b = before.cbegin(); a != midi.cend(); ++a, ++b)
+    {
+        EXPECT_EQ ((*a).samplePosition, (*b).samplePosition);
+        ASSERT_EQ ((*a).numBytes, (*b).numBytes);
+        EXPECT_EQ (std::memcmp ((*a).data, (*b).data, (size_t) (*a).numBytes), 0);
+    }
+}
+
+TEST (ProcessorMidi, AnEmptyBlockIsSilentAndLeavesNoMidi)
+{
+    PreparedProcessor prepared;
+    juce::AudioBuffer<float> output (2, 64);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (output.getWritePointer (channel), 0.25f, 64);
+    juce::MidiBuffer midi;
+
+    prepared.processor.processBlock (output, midi);
+    EXPECT_TRUE (isSilent (output));
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+//==============================================================================
+TEST (ProcessorVoices, AVoiceContinuesIntoTheNextBlockAndEndsWithItsSample)
+{
+    PreparedProcessor prepared;
+    const auto& bass = prepared.processor.getSampleTable()[0];
+    const int length = bass.getNumSamples();
+
+    juce::AudioBuffer<float> played (2, length + 100);
+    int done = 0;
+
+    for (auto midi = midiOf ({ { 0x90, 36, 127 } }); done < played.getNumSamples(); midi.clear())
+    {
+        const int n = std::min (1000, played.getNumSamples() - done);
+        const auto block = prepared.play (midi, n);
+
+        for (int channel = 0; channel < 2; ++channel)
+            played.copyFrom (channel, done, block, channel, 0, n);
+
+        done += n;
+    }
+
+    juce::AudioBuffer<float> expected (2, played.getNumSamples());
+    expected.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        expected.copyFrom (channel, 0, bass, channel, 0, length);
+
+    EXPECT_TRUE (sameBits (played, expected));
+    EXPECT_TRUE (prepared.processor.getActiveVoices().empty());
+}
+
+// Channels past the first two are silent, whatever they held before.
+TEST (ProcessorOutputs, WideOutputsCarryTheDrumsOnTheFirstTwoChannelsOnly)
+{
+    PreparedProcessor wide, stereo;
+    const auto midi = midiOf ({ { 0x90, 36, 127 }, { 0x90, 49, 64 } });
+
+    juce::AudioBuffer<float> output (8, 256);
+    for (int channel = 0; channel < 8; ++channel)
+        juce::FloatVectorOperations::fill (output.getWritePointer (channel), 0.5f, 256);
+
+    auto events = midi;
+    wide.processor.processBlock (output, events);
+    const auto reference = stereo.play (midi);
+
+    EXPECT_TRUE (isSilent (output, 2));
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (output.getReadPointer (channel), reference.getReadPointer (channel), 256 * sizeof (float)), 0);
+}
+
+// A mono or channel-less output gets what it has room for, and the voices still move on in time.
+TEST (ProcessorOutputs, NarrowOutputsGetTheChannelsTheyHave)
+{
+    for (int channels : { 1, 0 })
+    {
+        SCOPED_TRACE (channels);
+        PreparedProcessor narrow, stereo;
+        const auto midi = midiOf ({ { 0x90, 38, 127 } });
+
+        const auto first = narrow.play (midi, 300, channels);
+        const auto reference = stereo.play (midi, 300);
+
+        if (channels == 1)
+            EXPECT_EQ (std::memcmp (first.getReadPointer (0), reference.getReadPointer (0), 300 * sizeof (float)), 0);
+
+        EXPECT_TRUE (sameBits (narrow.play ({}, 300), stereo.play ({}, 300)));
+    }
+}
