@@ -62,8 +62,8 @@ void VellamoroAudioProcessor::loadFiles()
         auto* data = BinaryData::getNamedResource (name, numBytes);
         auto stream = std::make_unique<juce::MemoryInputStream> (data, (size_t) numBytes, false);
 
-        // On success the reader owns the stream; on failure the stream is still ours.
-        std::unique_ptr<juce::AudioFormatReader> reader (wavFormat->createReaderFor (stream.get(), true));
+        // On success the reader owns the stream; on failure the stream is still ours to delete.
+        std::unique_ptr<juce::AudioFormatReader> reader (wavFormat->createReaderFor (stream.get(), false));
 
         if (reader == nullptr)
             continue;
