@@ -1,5 +1,6 @@
 // The processor against the frame-by-frame model, block after block, compared bit for bit.
 
+#include "BufferChecks.h"
 #include "DrumKitModel.h"
 #include "VellamoroAudioProcessor.h"
 
@@ -54,20 +55,6 @@ juce::MidiBuffer randomMidi (std::mt19937& rng, int numFrames, int maxEvents)
     return midi;
 }
 
-int countDifferences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    int differences = 0;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-        {
-            const float x = a.getSample (channel, i), y = b.getSample (channel, i);
-            differences += std::memcmp (&x, &y, sizeof (float)) != 0;
-        }
-
-    return differences;
-}
-
 // Runs both engines over the blocks, with outputs of numChannels channels, and reports the
 // first block that differs.
 void expectSameAsModel (const std::vector<Block>& blocks, int numChannels)
@@ -84,7 +71,7 @@ void expectSameAsModel (const std::vector<Block>& blocks, int numChannels)
         processor.processBlock (actual, midi);
         model.process (expected, blocks[b].midi);
 
-        ASSERT_EQ (countDifferences (actual, expected), 0) << "block " << b << " of " << blocks[b].numFrames << " frames";
+        ASSERT_TRUE (sameBits (actual, expected)) << "block " << b << " of " << blocks[b].numFrames << " frames";
     }
 }
 

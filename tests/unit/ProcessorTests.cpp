@@ -1,6 +1,7 @@
 // The processor in-process: what it tells a host about itself, how it loads the kit, and how
 // note-ons turn into sound.
 
+#include "BufferChecks.h"
 #include "DrumKitModel.h"
 #include "VellamoroAudioProcessor.h"
 #include "WavLayout.h"
@@ -54,28 +55,6 @@ struct PreparedProcessor
 
     VellamoroAudioProcessor processor;
 };
-
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
-
-bool isSilent (const juce::AudioBuffer<float>& buffer, int firstChannel = 0)
-{
-    for (int channel = firstChannel; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (buffer.getSample (channel, i) != 0.0f)
-                return false;
-
-    return true;
-}
 } // namespace
 
 //==============================================================================

@@ -1,0 +1,401 @@
+// The bundle read through nothing but the VST 3 interfaces: the factory a host lists plug-ins
+// from, and the buses, state and processing of the component it creates.
+
+#include "HostedKit.h"
+#include "RawVst3Host.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+using namespace quintarelo::test;
+using namespace Steinberg;
+
+namespace
+{
+using ClassId = std::array<unsigned char, 16>;
+
+// Each 32-bit word of an ID is stored most significant byte first.
+struct ExpectedClass
+{
+    const char* category;
+    ClassId cid;
+};
+
+const ExpectedClass processorClass { "Audio Module Class",
+                                     { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x4A, 0x75, 0x63, 0x65, 0x63, 0x52, 0x77, 0x50 } };
+const ExpectedClass controllerClass { "Component Controller Class",
+                                      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x4A, 0x75, 0x63, 0x65, 0x63, 0x52, 0x77, 0x50 } };
+
+ClassId classIdOf (const TUID cid)
+{
+    ClassId id;
+    std::memcpy (id.data(), cid, id.size());
+    return id;
+}
+
+std::string hexOf (const ClassId& id)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+
+    for (size_t i = 0; i < id.size(); ++i)
+    {
+        text += digits[id[i] >> 4];
+        text += digits[id[i] & 15];
+
+        if (i % 4 == 3 && i + 1 < id.size())
+            text += ' ';
+    }
+
+    return text;
+}
+
+class RawFactory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (module.getFactory(), nullptr) << module.getError();
+        ASSERT_EQ (module.getFactory()->queryInterface (IPluginFactory2_iid, (void**) &factory), kResultOk);
+        ASSERT_NE (factory, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (factory != nullptr)
+            factory->release();
+    }
+
+    // The index of the one class in the given category, or -1.
+    int32 findClass (const char* category)
+    {
+        int32 found = -1;
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info {};
+
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, category) == 0)
+            {
+                EXPECT_EQ (found, -1) << "more than one class of category " << category;
+                found = i;
+            }
+        }
+
+        return found;
+    }
+
+    // Where a host on Linux x86-64 looks for the module inside the bundle.
+    RawVst3Module module { QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so" };
+    IPluginFactory2* factory = nullptr;
+};
+
+// The processor component, created and initialised the way a host does before asking about buses.
+class RawComponent : public RawFactory
+{
+protected:
+    void SetUp() override
+    {
+        RawFactory::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
+        const auto index = findClass (processorClass.category);
+        ASSERT_GE (index, 0);
+
+        PClassInfo info {};
+        ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
+        ASSERT_EQ (factory->createInstance (info.cid, Vst::IComponent_iid, (void**) &component), kResultOk);
+        ASSERT_NE (component, nullptr);
+
+        // Nothing the component does here needs a host context.
+        ASSERT_EQ (component->initialize (nullptr), kResultOk);
+        initialised = true;
+    }
+
+    void TearDown() override
+    {
+        if (initialised)
+            EXPECT_EQ (component->terminate(), kResultOk);
+
+        if (component != nullptr)
+            component->release();
+
+        RawFactory::TearDown();
+    }
+
+    Vst::IComponent* component = nullptr;
+    bool initialised = false;
+};
+
+// The component set up, activated and processing, with its buses switched on as a host does.
+class RawProcessing : public RawComponent
+{
+protected:
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        RawComponent::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor_iid, (void**) &processor), kResultOk);
+
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 44100.0 };
+        ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
+        ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
+        ASSERT_EQ (component->activateBus (Vst::kEvent, Vst::kInput, 0, true), kResultOk);
+        start();
+    }
+
+    void TearDown() override
+    {
+        if (processor != nullptr)
+        {
+            stop();
+            processor->release();
+        }
+
+        RawComponent::TearDown();
+    }
+
+    void start()
+    {
+        ASSERT_EQ (component->setActive (true), kResultOk);
+        active = true;
+        processor->setProcessing (true);
+    }
+
+    void stop()
+    {
+        if (active)
+        {
+            processor->setProcessing (false);
+            EXPECT_EQ (component->setActive (false), kResultOk);
+            active = false;
+        }
+    }
+
+    // One block, into output buffers that start out holding something else: the plug-in has to
+    // write every frame, not add to what is there.
+    juce::AudioBuffer<float> play (std::vector<Vst::Event> events)
+    {
+        juce::AudioBuffer<float> output (2, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (output.getWritePointer (channel), 0.25f, blockSize);
+
+        EventList eventList (std::move (events));
+
+        float* channels[] = { output.getWritePointer (0), output.getWritePointer (1) };
+        Vst::AudioBusBuffers bus;
+        bus.numChannels = 2;
+        bus.channelBuffers32 = channels;
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = &eventList;
+
+        EXPECT_EQ (processor->process (data), kResultOk);
+        return output;
+    }
+
+    Vst::IAudioProcessor* processor = nullptr;
+    bool active = false;
+};
+
+Vst::Event noteOn (int16 channel, int16 pitch, float velocity, int32 offset = 0)
+{
+    Vst::Event e {};
+    e.type = Vst::Event::kNoteOnEvent;
+    e.sampleOffset = offset;
+    e.noteOn = { channel, pitch, 0.0f, velocity, 0, -1 };
+    return e;
+}
+
+Vst::Event noteOff (int16 channel, int16 pitch, int32 offset = 0)
+{
+    Vst::Event e {};
+    e.type = Vst::Event::kNoteOffEvent;
+    e.sampleOffset = offset;
+    e.noteOff = { channel, pitch, 0.5f, -1, 0.0f };
+    return e;
+}
+
+TimedMessage on (int channel, int note, int velocity)
+{
+    return { juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), 0 };
+}
+} // namespace
+
+//==============================================================================
+TEST_F (RawFactory, NamesTheVendorAndAllowsUnicode)
+{
+    PFactoryInfo info {};
+    ASSERT_EQ (factory->getFactoryInfo (&info), kResultOk);
+
+    EXPECT_STREQ (info.vendor, "Quorvek");
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, 16);   // kUnicode and nothing else
+}
+
+TEST_F (RawFactory, ListsTheProcessorAndItsControllerAsDrumInstruments)
+{
+    ASSERT_EQ (factory->countClasses(), 2);
+
+    for (const auto& expected : { processorClass, controllerClass })
+    {
+        SCOPED_TRACE (expected.category);
+        const auto index = findClass (expected.category);
+        ASSERT_GE (index, 0) << "no class of this category";
+
+        PClassInfo info {};
+        ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
+        EXPECT_EQ (hexOf (classIdOf (info.cid)), hexOf (expected.cid));
+        EXPECT_EQ (info.cardinality, 0x7FFFFFFF);   // kManyInstances
+        EXPECT_STREQ (info.name, "Quintarelo");
+
+        PClassInfo2 info2 {};
+        ASSERT_EQ (factory->getClassInfo2 (index, &info2), kResultOk);
+        EXPECT_EQ (hexOf (classIdOf (info2.cid)), hexOf (expected.cid));
+        EXPECT_EQ (info2.cardinality, 0x7FFFFFFF);
+        EXPECT_STREQ (info2.category, expected.category);
+        EXPECT_STREQ (info2.name, "Quintarelo");
+        EXPECT_EQ (info2.classFlags, 0u);
+        EXPECT_STREQ (info2.subCategories, "Instrument|Drum");
+        EXPECT_STREQ (info2.vendor, "Quorvek");
+        EXPECT_STREQ (info2.version, "1.0.0");
+        EXPECT_STREQ (info2.sdkVersion, "VST 3.7.2");
+    }
+}
+
+//==============================================================================
+TEST_F (RawComponent, NamesItsControllerClass)
+{
+    TUID cid {};
+    ASSERT_EQ (component->getControllerClassId (cid), kResultOk);
+    EXPECT_EQ (hexOf (classIdOf (cid)), hexOf (controllerClass.cid));
+}
+
+TEST_F (RawComponent, HasOneStereoOutputAndOneMidiInputOnly)
+{
+    const struct
+    {
+        const char* what;
+        Vst::MediaType type;
+        Vst::BusDirection direction;
+        int32 count;
+        const char* name;
+        int32 channels;
+    } buses[] = {
+        { "audio input",  Vst::kAudio, Vst::kInput,  0, nullptr,      0 },
+        { "audio output", Vst::kAudio, Vst::kOutput, 1, "Output",     2 },
+        { "event input",  Vst::kEvent, Vst::kInput,  1, "MIDI Input", 16 },
+        { "event output", Vst::kEvent, Vst::kOutput, 0, nullptr,      0 },
+    };
+
+    for (const auto& bus : buses)
+    {
+        SCOPED_TRACE (bus.what);
+        ASSERT_EQ (component->getBusCount (bus.type, bus.direction), bus.count);
+
+        if (bus.count == 0)
+            continue;
+
+        Vst::BusInfo info {};
+        ASSERT_EQ (component->getBusInfo (bus.type, bus.direction, 0, info), kResultOk);
+        EXPECT_EQ (info.mediaType, bus.type);
+        EXPECT_EQ (info.direction, bus.direction);
+        EXPECT_EQ (toAscii (info.name), bus.name);
+        EXPECT_EQ (info.channelCount, bus.channels);
+        EXPECT_EQ (info.busType, Vst::kMain);
+        EXPECT_EQ (info.flags, (uint32) Vst::BusInfo::kDefaultActive);
+
+        Vst::BusInfo beyond {};
+        EXPECT_NE (component->getBusInfo (bus.type, bus.direction, bus.count, beyond), kResultOk);
+    }
+}
+
+TEST_F (RawComponent, ArrangesItsOutputAsLeftAndRight)
+{
+    Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor_iid, (void**) &processor), kResultOk);
+
+    Vst::SpeakerArrangement arrangement = 0;
+    EXPECT_EQ (processor->getBusArrangement (Vst::kOutput, 0, arrangement), kResultOk);
+    EXPECT_EQ (arrangement, Vst::SpeakerArr::kStereo);
+    EXPECT_TRUE (processor->canProcessSampleSize (Vst::kSample32) == kResultTrue);
+
+    processor->release();
+}
+
+// The framework appends its own data to whatever the plug-in saves: an 8-byte zero, its private
+// data, that data's size as 8 bytes and a 15-byte tag. Anything before the zero is the plug-in's.
+TEST_F (RawComponent, SavesNoStateOfItsOwn)
+{
+    ChunkStream chunk;
+    ASSERT_EQ (component->getState (&chunk), kResultOk);
+
+    static const char tag[] = "JUCEPrivateData";
+    const size_t tagSize = sizeof (tag) - 1;
+    const auto& bytes = chunk.bytes;
+    ASSERT_GE (bytes.size(), 16 + tagSize);
+
+    EXPECT_EQ (std::memcmp (bytes.data() + bytes.size() - tagSize, tag, tagSize), 0);
+
+    std::int64_t privateSize = 0;
+    std::memcpy (&privateSize, bytes.data() + bytes.size() - tagSize - 8, 8);   // little-endian, as written
+    ASSERT_GE (privateSize, 0);
+
+    const auto frameworkSize = 8 + (size_t) privateSize + 8 + tagSize;
+    ASSERT_LE (frameworkSize, bytes.size());
+    EXPECT_EQ (bytes.size() - frameworkSize, 0u) << "bytes saved by the plug-in itself";
+
+    const unsigned char zeros[8] {};
+    EXPECT_EQ (std::memcmp (bytes.data(), zeros, 8), 0);
+}
+
+//==============================================================================
+// VST 3 note events carry their velocity as a fraction of full scale; the plug-in hears the MIDI
+// velocity it rounds to. A host may send a note-on of velocity 0, which must start nothing.
+TEST_F (RawProcessing, PlaysNoteEventsAsTheModelPlaysTheirMidi)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Vst::Event> events;
+        std::vector<TimedMessage> midi;
+    } cases[] = {
+        { "full velocity", { noteOn (0, 36, 1.0f) }, { on (1, 36, 127) } },
+        { "lowest velocity, last channel, late", { noteOn (15, 49, 1.0f / 127.0f, 500) }, { on (16, 49, 1) } },
+        { "stacked", { noteOn (0, 38, 0.5f), noteOn (1, 38, 0.5f), noteOn (2, 47, 0.75f, 9) }, { on (1, 38, 64), on (2, 38, 64), on (3, 47, 95) } },
+        { "velocity 0", { noteOn (3, 38, 0.0f), noteOn (9, 42, 0.0f, 100) }, {} },
+        { "note-offs", { noteOff (0, 36), noteOff (9, 49, 3) }, {} },
+        { "nothing", {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Deactivating and activating again starts every case from silence.
+        stop();
+        start();
+
+        DrumEngineModel model (decodeKit());
+        EXPECT_TRUE (sameBits (play (c.events), playModel (model, { blockSize, c.midi })));
+    }
+}

@@ -1,0 +1,168 @@
+#include "RawVst3Host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace quintarelo::test
+{
+RawVst3Module::RawVst3Module (const char* path)
+{
+    handle = dlopen (path, RTLD_LAZY | RTLD_LOCAL);
+
+    if (handle == nullptr)
+    {
+        error = std::string ("dlopen failed: ") + dlerror();
+        return;
+    }
+
+    using EntryFunction = bool (*) (void*);
+    using FactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+
+    auto* moduleEntry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
+    auto* getPluginFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+
+    if (moduleEntry == nullptr || getPluginFactory == nullptr || dlsym (handle, "ModuleExit") == nullptr)
+    {
+        error = "the module does not export ModuleEntry, ModuleExit and GetPluginFactory";
+        return;
+    }
+
+    entered = moduleEntry (handle);
+
+    if (! entered)
+    {
+        error = "ModuleEntry returned false";
+        return;
+    }
+
+    factory = getPluginFactory();
+
+    if (factory == nullptr)
+        error = "GetPluginFactory returned null";
+}
+
+RawVst3Module::~RawVst3Module()
+{
+    if (factory != nullptr)
+        factory->release();
+
+    if (entered)
+        reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")) ();
+
+    if (handle != nullptr)
+        dlclose (handle);
+}
+
+//==============================================================================
+namespace
+{
+Steinberg::tresult queryOwnInterface (Steinberg::FUnknown* self, const Steinberg::TUID ownIid, const Steinberg::TUID iid, void** obj)
+{
+    if (std::memcmp (iid, ownIid, sizeof (Steinberg::TUID)) == 0
+        || std::memcmp (iid, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
+    {
+        self->addRef();
+        *obj = self;
+        return Steinberg::kResultOk;
+    }
+
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+} // namespace
+
+Steinberg::tresult PLUGIN_API ChunkStream::queryInterface (const Steinberg::TUID iid, void** obj)
+{
+    return queryOwnInterface (this, Steinberg::IBStream_iid, iid, obj);
+}
+
+Steinberg::tresult PLUGIN_API ChunkStream::read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead)
+{
+    const auto count = std::min ((size_t) std::max (numBytes, 0), bytes.size() - std::min (position, bytes.size()));
+    std::memcpy (buffer, bytes.data() + position, count);
+    position += count;
+
+    if (numBytesRead != nullptr)
+        *numBytesRead = (Steinberg::int32) count;
+
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API ChunkStream::write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten)
+{
+    if (numBytes < 0)
+        return Steinberg::kInvalidArgument;
+
+    const auto* source = static_cast<const unsigned char*> (buffer);
+
+    if (bytes.size() < position + (size_t) numBytes)
+        bytes.resize (position + (size_t) numBytes);
+
+    std::copy (source, source + numBytes, bytes.begin() + (std::ptrdiff_t) position);
+    position += (size_t) numBytes;
+
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = numBytes;
+
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API ChunkStream::seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result)
+{
+    const auto origin = mode == kIBSeekCur ? (Steinberg::int64) position
+                      : mode == kIBSeekEnd ? (Steinberg::int64) bytes.size()
+                                           : 0;
+
+    if (origin + pos < 0)
+        return Steinberg::kInvalidArgument;
+
+    position = (size_t) (origin + pos);
+
+    if (result != nullptr)
+        *result = (Steinberg::int64) position;
+
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API ChunkStream::tell (Steinberg::int64* pos)
+{
+    if (pos == nullptr)
+        return Steinberg::kInvalidArgument;
+
+    *pos = (Steinberg::int64) position;
+    return Steinberg::kResultOk;
+}
+
+//==============================================================================
+Steinberg::tresult PLUGIN_API EventList::queryInterface (const Steinberg::TUID iid, void** obj)
+{
+    return queryOwnInterface (this, Steinberg::Vst::IEventList_iid, iid, obj);
+}
+
+Steinberg::tresult PLUGIN_API EventList::getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e)
+{
+    if (index < 0 || (size_t) index >= events.size())
+        return Steinberg::kInvalidArgument;
+
+    e = events[(size_t) index];
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API EventList::addEvent (Steinberg::Vst::Event& e)
+{
+    events.push_back (e);
+    return Steinberg::kResultOk;
+}
+
+//==============================================================================
+std::string toAscii (const Steinberg::char16* text)
+{
+    std::string result;
+
+    for (; *text != 0; ++text)
+        result += *text < 0x80 ? (char) *text : '?';
+
+    return result;
+}
+} // namespace quintarelo::test
