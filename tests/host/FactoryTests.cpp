@@ -233,11 +233,6 @@ Vst::Event noteOff (int16 channel, int16 pitch, int32 offset = 0)
     e.noteOff = { channel, pitch, 0.5f, -1, 0.0f };
     return e;
 }
-
-TimedMessage on (int channel, int note, int velocity)
-{
-    return { juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), 0 };
-}
 } // namespace
 
 //==============================================================================

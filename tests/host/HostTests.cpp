@@ -18,11 +18,6 @@ constexpr int maxBlockSize = 512;
 // Longer than the longest sample (the crash, 80111 frames), so every voice has ended by the end.
 constexpr int tailFrames = 160 * maxBlockSize;
 
-TimedMessage on (int channel, int note, int velocity, int offset = 0)
-{
-    return { MidiMessage::noteOn (channel, note, (juce::uint8) velocity), offset };
-}
-
 void appendQuiet (std::vector<Block>& blocks, int numFrames)
 {
     for (; numFrames > 0; numFrames -= maxBlockSize)

@@ -2,6 +2,11 @@
 
 namespace quintarelo::test
 {
+TimedMessage on (int channel, int note, int velocity, int offset)
+{
+    return { juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), offset };
+}
+
 juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages)
 {
     juce::MidiBuffer midi;

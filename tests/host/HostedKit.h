@@ -21,6 +21,9 @@ struct Block
     std::vector<TimedMessage> messages;
 };
 
+// A note-on with a MIDI channel of 1 to 16, at a frame of its block.
+TimedMessage on (int channel, int note, int velocity, int offset = 0);
+
 juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages);
 
 // The bundle's one plug-in, as JUCE's VST 3 hosting describes it.

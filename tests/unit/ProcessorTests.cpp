@@ -135,25 +135,22 @@ TEST (ProcessorLoading, DecodesNothingUntilPrepared)
 // Every slot holds its file's 16-bit frames as s / 32768, compared with the PCM bytes themselves.
 TEST (ProcessorLoading, FillsTheSlotsInOrderWithTheDecodedFiles)
 {
-    const struct { const char* resource; int frames; } slots[] = {
-        { "bass_wav", 14713 },      { "crash_wav", 80111 },     { "floortom_wav", 22091 }, { "hihat_wav", 14577 },
-        { "hihatfoot_wav", 13990 }, { "hihatopen_wav", 22052 }, { "ride_wav", 40553 },     { "sharedrum_wav", 14701 },
-        { "sharestick_wav", 14799 }, { "tom1_wav", 22125 },     { "tom2_wav", 22038 },     { "clap_wav", 12041 },
-    };
+    // The frame counts of the files named in slotResourceNames, in slot order.
+    const int slotFrames[] = { 14713, 80111, 22091, 14577, 13990, 22052, 40553, 14701, 14799, 22125, 22038, 12041 };
 
     PreparedProcessor prepared;
     const auto& table = prepared.processor.getSampleTable();
-    ASSERT_EQ (table.size(), std::size (slots));
+    ASSERT_EQ (table.size(), std::size (slotFrames));
 
     for (size_t slot = 0; slot < table.size(); ++slot)
     {
-        SCOPED_TRACE (slots[slot].resource);
+        SCOPED_TRACE (slotResourceNames[slot]);
         const auto& sample = table[slot];
         ASSERT_EQ (sample.getNumChannels(), 2);
-        ASSERT_EQ (sample.getNumSamples(), slots[slot].frames);
+        ASSERT_EQ (sample.getNumSamples(), slotFrames[slot]);
 
         int size = 0;
-        auto* wav = BinaryData::getNamedResource (slots[slot].resource, size);
+        auto* wav = BinaryData::getNamedResource (slotResourceNames[slot], size);
         const auto data = readWavLayout (wav, (size_t) size).chunks.back();
         ASSERT_EQ (data.id, "data");
 
