@@ -2,11 +2,20 @@
 
 #include "RenderFailure.h"
 
+#include <dlfcn.h>
+
 namespace quintarelo::render
 {
 namespace
 {
 // The layout JUCE's VST 3 hosting loads on Linux: BUNDLE.vst3/Contents/x86_64-linux/BUNDLE.so.
+juce::String libraryPathIn (const juce::File& bundle)
+{
+    return "Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so";
+}
+
+juce::File libraryOf (const juce::File& bundle) { return bundle.getChildFile (libraryPathIn (bundle)); }
+
 void checkIsBundle (const juce::File& bundle)
 {
     const auto name = bundle.getFullPathName();
@@ -17,10 +26,23 @@ void checkIsBundle (const juce::File& bundle)
     if (! bundle.isDirectory() || ! bundle.hasFileExtension (".vst3"))
         throw RenderFailure (name + ": not a VST 3 bundle (a folder named NAME.vst3)");
 
-    const auto library = "Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so";
+    if (! libraryOf (bundle).existsAsFile())
+        throw RenderFailure (name + ": not a VST 3 bundle for this machine: it has no " + libraryPathIn (bundle));
+}
 
-    if (! bundle.getChildFile (library).existsAsFile())
-        throw RenderFailure (name + ": not a VST 3 bundle for this machine: it has no " + library);
+// JUCE's hosting says only that it found nothing; the dynamic loader can say why.
+juce::String whyNothingIsDescribed (const juce::File& library)
+{
+    auto* handle = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
+
+    if (handle == nullptr)
+        return "the plug-in failed to load: " + juce::String (::dlerror());
+
+    const bool isVst3 = ::dlsym (handle, "GetPluginFactory") != nullptr;
+    ::dlclose (handle);
+
+    return isVst3 ? "holds no instrument: its factory describes no plug-in that could be created"
+                  : "the plug-in failed to load: its library exports no GetPluginFactory";
 }
 
 juce::PluginDescription findInstrument (juce::VST3PluginFormat& format, const juce::File& bundle)
@@ -34,7 +56,7 @@ juce::PluginDescription findInstrument (juce::VST3PluginFormat& format, const ju
             return *type;
 
     if (types.isEmpty())
-        throw RenderFailure (name + ": holds no instrument (the library did not load, or describes no plug-in)");
+        throw RenderFailure (name + ": " + whyNothingIsDescribed (libraryOf (bundle)));
 
     juce::StringArray others;
 

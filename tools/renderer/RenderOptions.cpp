@@ -10,9 +10,11 @@ namespace
 double numberIn (const juce::String& option, const juce::String& text, double low, double high, bool wholeNumber)
 {
     const auto trimmed = text.trim();
+    const auto digits = trimmed.trimCharactersAtStart ("-");
     const auto allowed = wholeNumber ? "0123456789" : "0123456789.";
 
-    if (trimmed.isEmpty() || ! trimmed.containsOnly (allowed) || trimmed.indexOfChar ('.') != trimmed.lastIndexOfChar ('.'))
+    if (digits.isEmpty() || trimmed.length() - digits.length() > 1 || ! digits.containsOnly (allowed)
+        || digits.indexOfChar ('.') != digits.lastIndexOfChar ('.') || digits == ".")
         refuse (option + " wants " + (wholeNumber ? "a whole number" : "a number") + ", not \"" + text + "\"");
 
     const auto value = trimmed.getDoubleValue();
