@@ -134,7 +134,7 @@ def dense_hits(seconds, bpm):
     hits = []
     for s in range(sixteenths):
         for index, drum in enumerate(DRUMS):
-            velocity = 40 + (s * 37 + index * 53) % 88
+            velocity = 24 + (s * 37 + index * 53) % 40
             hits.append((s * SIXTEENTH, drum, velocity))
     return hits, sixteenths * SIXTEENTH
 

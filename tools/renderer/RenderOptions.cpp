@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include <optional>
+
 namespace quintarelo::render
 {
 namespace
