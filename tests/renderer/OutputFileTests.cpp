@@ -158,3 +158,12 @@ TEST (InterruptedRender, LeavesNeitherTheOutputNorItsTemporaryFile)
         EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid" }));
     }
 }
+
+TEST (CommandLine, HelpPrintsTheUsageAndWritesNothing)
+{
+    const auto run = runRenderer ({ "--help" });
+
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_EQ (run.out.rfind ("Usage: quintarelo-render [options] IN.mid OUT.wav\n", 0), 0u) << run.out;
+    EXPECT_EQ (run.err, "");
+}

@@ -84,7 +84,9 @@ RunResult runRenderer (const std::vector<std::string>& arguments, const std::vec
 pid_t startRenderer (const std::vector<std::string>& arguments) { return spawn (arguments, {}, "/dev/null", "/dev/null"); }
 
 ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quintarelo-render-test", ""))
+    // ctest runs the tests of this program in processes of their own at the same time.
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("quintarelo-render-test-" + juce::String (::getpid()), "", false))
 {
     folder.createDirectory();
 }
