@@ -3,7 +3,8 @@
 # skipping those already installed. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config juce-modules-source)
+# The renderer's pictures label their time axis with a font; JUCE finds fonts through fonts.conf.
+packages=(cmake g++ make pkg-config juce-modules-source fonts-dejavu-core fontconfig-config)
 
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev ardour)

@@ -1,0 +1,215 @@
+// Every input the renderer must refuse: one line on stderr naming the fault, a non-zero exit
+// status, and the output folder left as it was, without an OUT.wav or a temporary file.
+
+#include "RendererRun.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quintarelo::test;
+
+namespace
+{
+juce::MemoryBlock oneNoteMidi (int numTracks)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+
+    for (int i = 0; i < numTracks; ++i)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100));
+        track.addEvent (juce::MidiMessage::noteOff (10, 36).withTimeStamp (480));
+        midi.addTrack (track);
+    }
+
+    juce::MemoryOutputStream stream;
+    midi.writeTo (stream, numTracks == 1 ? 0 : 1);
+    return stream.getMemoryBlock();
+}
+
+juce::File write (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+juce::MemoryBlock textBytes (const char* text) { return { text, std::strlen (text) }; }
+
+juce::MemoryBlock changed (juce::MemoryBlock bytes, size_t offset, juce::uint8 value)
+{
+    static_cast<juce::uint8*> (bytes.getData())[offset] = value;
+    return bytes;
+}
+
+juce::MemoryBlock cut (const juce::MemoryBlock& bytes, size_t size) { return { bytes.getData(), size }; }
+
+using Arguments = std::vector<std::string>;
+
+struct BadInput
+{
+    std::string name;
+    std::function<Arguments (const ScratchFolder&)> prepare;   // makes the files, returns the arguments
+    int exitStatus;
+    std::string message;
+    bool meaningfulForRoot = true;
+};
+
+void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
+
+std::string validInput (const ScratchFolder& folder)
+{
+    return write (folder.get ("in.mid"), oneNoteMidi (1)).getFullPathName().toStdString();
+}
+
+// A valid IN.mid and OUT.wav in the folder, after the given options.
+std::function<Arguments (const ScratchFolder&)> withOptions (Arguments options)
+{
+    return [options] (const ScratchFolder& folder)
+    {
+        auto arguments = options;
+        arguments.push_back (validInput (folder));
+        arguments.push_back (folder.path ("out.wav"));
+        return arguments;
+    };
+}
+
+std::function<Arguments (const ScratchFolder&)> withInput (juce::MemoryBlock bytes)
+{
+    return [bytes] (const ScratchFolder& folder)
+    {
+        return Arguments { write (folder.get ("in.mid"), bytes).getFullPathName().toStdString(), folder.path ("out.wav") };
+    };
+}
+
+std::function<Arguments (const ScratchFolder&)> withPlugin (std::function<juce::File (const ScratchFolder&)> makeBundle)
+{
+    return [makeBundle] (const ScratchFolder& folder)
+    {
+        return withOptions ({ "--plugin", makeBundle (folder).getFullPathName().toStdString() }) (folder);
+    };
+}
+
+std::function<Arguments (const ScratchFolder&)> withOutput (std::function<std::string (const ScratchFolder&)> output)
+{
+    return [output] (const ScratchFolder& folder) { return Arguments { validInput (folder), output (folder) }; };
+}
+
+std::vector<BadInput> badInputs()
+{
+    const auto midi = oneNoteMidi (1);
+    const auto twoTracks = oneNoteMidi (2);
+
+    return {
+        { "MissingInput", [] (const ScratchFolder& f) { return Arguments { f.path ("none.mid"), f.path ("out.wav") }; }, 1, "none.mid: no such file" },
+        { "InputIsAFolder", [] (const ScratchFolder& f) { f.get ("dir.mid").createDirectory(); return Arguments { f.path ("dir.mid"), f.path ("out.wav") }; }, 1, "dir.mid: is a folder" },
+        { "UnreadableInput",
+          [midi] (const ScratchFolder& f)
+          {
+              const auto file = write (f.get ("in.mid"), midi);
+              ::chmod (file.getFullPathName().toRawUTF8(), 0);
+              return Arguments { file.getFullPathName().toStdString(), f.path ("out.wav") };
+          },
+          1, "in.mid: cannot be read", false },
+        { "TextFile", withInput (textBytes ("not a MIDI file at all\n")), 1, "not a Standard MIDI File: bad header: starts with \"not \"" },
+        { "TooShort", withInput (textBytes ("MThd")), 1, "not a Standard MIDI File: bad header: 4 bytes is too short" },
+        { "HeaderLength", withInput (changed (midi, 7, 7)), 1, "bad header: its length is 7 bytes, not 6" },
+        { "Format2", withInput (changed (twoTracks, 9, 2)), 1, "bad header: format 2 is not supported" },
+        { "Format0WithTwoTracks", withInput (changed (twoTracks, 9, 0)), 1, "bad header: format 0 with 2 tracks" },
+        { "TruncatedTrack", withInput (cut (midi, midi.getSize() - 3)), 1, "truncated track: track 1 of 1 declares" },
+        { "TruncatedChunkHeader", withInput (cut (midi, 18)), 1, "truncated track: track 1 of 1 is cut off in its chunk header" },
+        { "MissingTrack", withInput (cut (twoTracks, 14 + (twoTracks.getSize() - 14) / 2)), 1, "truncated: the file ends before track 2 of 2" },
+        { "TrailingBytes", withInput ([midi] { auto b = midi; b.append ("junk", 4); return b; }()), 1, "4 bytes of unexpected data after the last track" },
+
+        { "PluginMissing", withPlugin ([] (const ScratchFolder& f) { return f.get ("Nothing.vst3"); }), 1, "Nothing.vst3: no such plug-in bundle" },
+        { "PluginIsAFile", withPlugin ([] (const ScratchFolder& f) { return write (f.get ("Kit.vst3"), textBytes ("x")); }), 1, "Kit.vst3: not a VST 3 bundle" },
+        { "PluginFolderNotNamedVst3", withPlugin ([] (const ScratchFolder& f) { f.get ("Kit").createDirectory(); return f.get ("Kit"); }), 1, "Kit: not a VST 3 bundle" },
+        { "PluginBundleWithoutLibrary",
+          withPlugin ([] (const ScratchFolder& f) { f.get ("Empty.vst3/Contents").createDirectory(); return f.get ("Empty.vst3"); }),
+          1, "not a VST 3 bundle for this machine: it has no Contents/x86_64-linux/Empty.so" },
+        { "PluginLibraryIsNotALibrary",
+          withPlugin ([] (const ScratchFolder& f)
+                      {
+                          write (f.get ("Broken.vst3/Contents/x86_64-linux/Broken.so"), textBytes ("not an ELF file"));
+                          return f.get ("Broken.vst3");
+                      }),
+          1, "Broken.vst3: the plug-in failed to load: " },
+        { "PluginLibraryWithoutFactory",
+          withPlugin ([] (const ScratchFolder& f)
+                      {
+                          const auto library = f.get ("Plain.vst3/Contents/x86_64-linux/Plain.so");
+                          library.getParentDirectory().createDirectory();
+                          juce::File ("/lib/x86_64-linux-gnu/libz.so.1").copyFileTo (library);
+                          return f.get ("Plain.vst3");
+                      }),
+          1, "Plain.vst3: the plug-in failed to load: its library exports no GetPluginFactory" },
+        { "PluginHoldsOnlyAnEffect", withPlugin ([] (const ScratchFolder&) { return juce::File (QUINTARELO_EFFECT_ONLY_BUNDLE); }), 1,
+          "EffectOnly.vst3: holds no instrument, only Fixture Echo (Fx|Delay)" },
+
+        { "OutputFolderMissing", withOutput ([] (const ScratchFolder& f) { return f.path ("missing/out.wav"); }), 1, "does not exist" },
+        { "OutputFolderNotWritable", withOutput ([] (const ScratchFolder&) { return std::string ("/proc/out.wav"); }), 1, "/proc/out.wav: cannot write in /proc" },
+        { "OutputIsAFolder", withOutput ([] (const ScratchFolder& f) { f.get ("out.wav").createDirectory(); return f.path ("out.wav"); }), 1, "out.wav: is a folder" },
+        { "OutputExists", withOutput ([] (const ScratchFolder& f) { return write (f.get ("out.wav"), textBytes ("keep")).getFullPathName().toStdString(); }), 1,
+          "out.wav: already exists (--force replaces it)" },
+        { "PictureExists",
+          [] (const ScratchFolder& f)
+          {
+              write (f.get ("out.png"), textBytes ("keep"));
+              return withOptions ({ "--picture", f.path ("out.png") }) (f);
+          },
+          1, "out.png: already exists (--force replaces it)" },
+
+        { "RateTooLow", withOptions ({ "--rate", "7999" }), 2, "--rate 7999 is out of range (8000 to 384000)" },
+        { "RateTooHigh", withOptions ({ "--rate=384001" }), 2, "--rate 384001 is out of range (8000 to 384000)" },
+        { "RateNotANumber", withOptions ({ "--rate", "44.1k" }), 2, "--rate wants a whole number, not \"44.1k\"" },
+        { "BlockZero", withOptions ({ "--block", "0" }), 2, "--block 0 is out of range (1 to 16384)" },
+        { "BlockTooLarge", withOptions ({ "--block", "16385" }), 2, "--block 16385 is out of range (1 to 16384)" },
+        { "TailNegative", withOptions ({ "--tail", "-1" }), 2, "--tail -1 is out of range (0 to 600)" },
+        { "TailTooLong", withOptions ({ "--tail", "600.5" }), 2, "--tail 600.5 is out of range (0 to 600)" },
+        { "Bits20", withOptions ({ "--bits", "20" }), 2, "--bits must be 16, 24 or 32, not 20" },
+        { "Bits8", withOptions ({ "--bits", "8" }), 2, "--bits 8 is out of range (16 to 32)" },
+        { "UnknownOption", withOptions ({ "--gain", "2" }), 2, "unknown option --gain (see --help)" },
+        { "MissingValue", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid"), f.path ("out.wav"), "--rate" }; }, 2, "--rate needs a value" },
+        { "ValueOnAFlag", withOptions ({ "--force=yes" }), 2, "--force takes no value" },
+        { "OneFileName", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid") }; }, 2, "expected IN.mid and OUT.wav, got 1 file name" },
+        { "ThreeFileNames", withOptions ({ "extra.mid" }), 2, "expected IN.mid and OUT.wav, got 3 file names" },
+    };
+}
+
+class BadInputs : public ::testing::TestWithParam<BadInput>
+{
+};
+
+TEST_P (BadInputs, GetOneLineOnStderrAndANonZeroExitAndLeaveNoFile)
+{
+    const auto& badInput = GetParam();
+
+    if (! badInput.meaningfulForRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+
+    ScratchFolder folder;
+    const auto arguments = badInput.prepare (folder);
+    const auto before = namesIn (folder.getFolder());
+    const auto keptBytes = folder.get ("out.wav").existsAsFile() ? folder.get ("out.wav").loadFileAsString() : juce::String();
+
+    const auto run = runRenderer (arguments);
+
+    EXPECT_EQ (run.exitStatus, badInput.exitStatus);
+    EXPECT_EQ (run.signal, 0);
+    EXPECT_EQ (run.out, "");
+    EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ (run.err.rfind ("quintarelo-render: ", 0), 0u) << run.err;
+    EXPECT_NE (run.err.find (badInput.message), std::string::npos) << run.err;
+
+    EXPECT_EQ (namesIn (folder.getFolder()), before);
+
+    if (keptBytes.isNotEmpty())
+        EXPECT_EQ (folder.get ("out.wav").loadFileAsString(), keptBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, BadInputs, ::testing::ValuesIn (badInputs()), [] (const auto& info) { return info.param.name; });
+} // namespace

@@ -1,0 +1,169 @@
+// The files a successful render leaves: the WAV in each sample format, the summary line, the
+// picture with and without fonts, replacing with --force, and nothing at all after an interrupt.
+
+#include "RendererRun.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+using namespace quintarelo::test;
+
+namespace
+{
+// A bar of sixteenth notes over the whole kit at 120 bpm: 2 s of hits, then the tail.
+juce::File writeGroove (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+
+    for (int i = 0; i < 16; ++i)
+        track.addEvent (juce::MidiMessage::noteOn (10, 36 + i % 12, (juce::uint8) (60 + 4 * i)).withTimeStamp (120.0 * i));
+
+    track.addEvent (juce::MidiMessage::noteOff (10, 36).withTimeStamp (1920.0));
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    return writeMidiFile (file, midi, 0);
+}
+
+std::vector<std::string> renderArguments (const ScratchFolder& folder, std::vector<std::string> options)
+{
+    options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH });
+    options.push_back (writeGroove (folder.get ("groove.mid")).getFullPathName().toStdString());
+    options.push_back (folder.path ("groove.wav"));
+    return options;
+}
+
+float peakOf (const juce::AudioBuffer<float>& audio, int channel) { return audio.getMagnitude (channel, 0, audio.getNumSamples()); }
+} // namespace
+
+//==============================================================================
+// 16 and 24 bits hold the float render to within a step of their resolution, and the summary line reports the file's length and peaks.
+TEST (RenderedFile, IntegerFormatsHoldTheFloatRenderAndTheSummaryDescribesIt)
+{
+    ScratchFolder folder;
+    ASSERT_EQ (runRenderer (renderArguments (folder, { "--bits", "32" })).exitStatus, 0);
+    const auto reference = readWav (folder.get ("groove.wav"));
+    ASSERT_EQ (reference.audio.getNumSamples(), 4 * 44100);
+
+    for (const int bits : { 16, 24 })
+    {
+        SCOPED_TRACE (std::to_string (bits) + " bits");
+        const auto run = runRenderer (renderArguments (folder, { "--bits", std::to_string (bits), "--force" }));
+        ASSERT_EQ (run.exitStatus, 0) << run.err;
+
+        const auto wav = readWav (folder.get ("groove.wav"));
+        EXPECT_EQ (wav.bits, bits);
+        EXPECT_FALSE (wav.floatingPoint);
+        ASSERT_EQ (wav.audio.getNumSamples(), reference.audio.getNumSamples());
+
+        const auto step = 1.0f / (float) (1 << (bits - 1));
+        auto difference = wav.audio;
+
+        for (int channel = 0; channel < 2; ++channel)
+            difference.addFrom (channel, 0, reference.audio, channel, 0, difference.getNumSamples(), -1.0f);
+
+        EXPECT_LE (difference.getMagnitude (0, difference.getNumSamples()), step);
+        EXPECT_GT (peakOf (wav.audio, 0), 0.1f);
+
+        const auto decibels = [&] (int channel) { return juce::String (juce::Decibels::gainToDecibels (peakOf (reference.audio, channel)), 1).toStdString(); };
+        const std::regex summary (std::regex_replace (folder.path ("groove.wav"), std::regex (R"([.^$|()\[\]{}*+?\\])"), R"(\$&)")
+                                  + ": 4\\.00 s at 44100 Hz, " + std::to_string (bits) + "-bit; peak L " + decibels (0) + " dBFS, R "
+                                  + decibels (1) + " dBFS; [0-9.]+x real time\n");
+        EXPECT_TRUE (std::regex_match (run.out, summary)) << run.out;
+        EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid", "groove.wav" }));
+    }
+}
+
+TEST (RenderedFile, ForceReplacesAnExistingFile)
+{
+    ScratchFolder folder;
+    folder.get ("groove.wav").replaceWithText ("an older file");
+
+    const auto run = runRenderer (renderArguments (folder, { "--force" }));
+    ASSERT_EQ (run.exitStatus, 0) << run.err;
+    EXPECT_EQ (readWav (folder.get ("groove.wav")).audio.getNumSamples(), 4 * 44100);
+}
+
+//==============================================================================
+class RenderedPicture : public ::testing::TestWithParam<bool>
+{
+};
+
+// Each channel's lane has the waveform in it. Without any font the axis goes unlabelled, but the
+// render still succeeds.
+TEST_P (RenderedPicture, DrawsBothChannelsWithOrWithoutFonts)
+{
+    const bool withFonts = GetParam();
+    ScratchFolder folder;
+    folder.get ("no-fonts").createDirectory();
+
+    const auto run = runRenderer (renderArguments (folder, { "--picture", folder.path ("groove.png") }),
+                                  withFonts ? std::vector<std::string>() : std::vector<std::string> { "JUCE_FONT_PATH=" + folder.path ("no-fonts") });
+    ASSERT_EQ (run.exitStatus, 0) << run.err;
+
+    const auto image = juce::ImageFileFormat::loadFrom (folder.get ("groove.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1600);
+
+    // The lanes are the two halves above the axis; count the pixels much brighter than the background.
+    const auto brightIn = [&image] (int top, int bottom)
+    {
+        int count = 0;
+
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+
+        return count;
+    };
+
+    const int plotBottom = image.getHeight() - 44;
+    EXPECT_GT (brightIn (0, plotBottom / 2), 5000);
+    EXPECT_GT (brightIn (plotBottom / 2, plotBottom), 5000);
+
+    // Time labels are the only bright pixels below the plot.
+    EXPECT_EQ (brightIn (plotBottom + 8, image.getHeight()) > 0, withFonts);
+}
+
+INSTANTIATE_TEST_SUITE_P (Fonts, RenderedPicture, ::testing::Bool(), [] (const auto& info) { return info.param ? "Installed" : "None"; });
+
+//==============================================================================
+// A long render with one-frame blocks, stopped once its temporary file exists.
+TEST (InterruptedRender, LeavesNeitherTheOutputNorItsTemporaryFile)
+{
+    for (const int signalNumber : { SIGINT, SIGTERM })
+    {
+        SCOPED_TRACE ("signal " + std::to_string (signalNumber));
+        ScratchFolder folder;
+        const auto pid = startRenderer (renderArguments (folder, { "--block", "1", "--tail", "600" }));
+        ASSERT_GT (pid, 0);
+
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (namesIn (folder.getFolder()).size() < 2 && juce::Time::getMillisecondCounter() - start < 20000)
+            juce::Thread::sleep (5);
+
+        EXPECT_EQ (namesIn (folder.getFolder()).size(), 2u) << "the temporary WAV file beside the MIDI file";
+
+        ::kill (pid, signalNumber);
+        const auto run = waitForRenderer (pid);
+
+        EXPECT_EQ (run.signal, signalNumber);
+        EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid" }));
+    }
+}
+
+TEST (CommandLine, HelpPrintsTheUsageAndWritesNothing)
+{
+    const auto run = runRenderer ({ "--help" });
+
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_EQ (run.out.rfind ("Usage: quintarelo-render [options] IN.mid OUT.wav\n", 0), 0u) << run.out;
+    EXPECT_EQ (run.err, "");
+}

@@ -1,0 +1,184 @@
+// What the renderer writes, read back from its 32-bit float WAV file, against the engine model
+// fed the same blocks: a note sounds from the first frame of the block it falls in.
+
+#include "BufferChecks.h"
+#include "DrumKitModel.h"
+#include "RendererRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace quintarelo::test;
+
+namespace
+{
+struct FrameNote
+{
+    juce::int64 frame;
+    juce::MidiMessage message;
+};
+
+// The model played in the renderer's blocks: blockSize frames each, the last one shorter.
+juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize)
+{
+    DrumEngineModel model (decodeKit());
+    juce::AudioBuffer<float> result (2, (int) totalFrames);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (juce::int64 start = 0; start < totalFrames; start += blockSize)
+    {
+        const auto numFrames = (int) std::min<juce::int64> (blockSize, totalFrames - start);
+        juce::MidiBuffer midi;
+
+        for (const auto& note : notes)
+            if (note.frame >= start && note.frame < start + numFrames)
+                midi.addEvent (note.message, (int) (note.frame - start));
+
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, numFrames);
+        model.process (view, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            result.copyFrom (channel, (int) start, view, channel, 0, numFrames);
+    }
+
+    return result;
+}
+
+struct Rendered
+{
+    RunResult run;
+    DecodedWav wav;
+};
+
+Rendered renderToFloat (const juce::File& midiFile, int sampleRate, int blockSize, double tailSeconds)
+{
+    const auto wavFile = midiFile.withFileExtension ("wav");
+    auto run = runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--rate", std::to_string (sampleRate), "--block",
+                              std::to_string (blockSize), "--tail", juce::String (tailSeconds).toStdString(), "--bits", "32",
+                              midiFile.getFullPathName().toStdString(), wavFile.getFullPathName().toStdString() });
+    return { std::move (run), readWav (wavFile) };
+}
+
+juce::MidiMessage noteOn (int channel, int note, int velocity, double tick)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity).withTimeStamp (tick);
+}
+
+juce::MidiMessage noteOff (int channel, int note, double tick)
+{
+    return juce::MidiMessage::noteOff (channel, note).withTimeStamp (tick);
+}
+
+juce::MidiMessage tempo (double beatsPerMinute, double tick)
+{
+    return juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60.0e6 / beatsPerMinute)).withTimeStamp (tick);
+}
+
+juce::int64 framesOf (double seconds, int sampleRate) { return (juce::int64) std::llround (seconds * sampleRate); }
+
+//==============================================================================
+struct RenderCase
+{
+    int sampleRate, blockSize;
+};
+
+void PrintTo (const RenderCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, blocks of " << c.blockSize; }
+
+class RenderThroughTheBundle : public ::testing::TestWithParam<RenderCase>
+{
+protected:
+    ScratchFolder folder;
+};
+
+// One track at 120 bpm and 960 ticks per beat (1/1920 s a tick): notes alone, stacked, across
+// block boundaries and on several channels, among note-offs and controllers that start nothing.
+TEST_P (RenderThroughTheBundle, WritesExactlyWhatTheEngineModelPlays)
+{
+    const auto [sampleRate, blockSize] = GetParam();
+    const struct
+    {
+        int tick, channel, note, velocity;
+    } hits[] = { { 0, 1, 36, 100 },   { 100, 10, 49, 127 }, { 100, 10, 38, 64 }, { 960, 2, 42, 1 },
+                 { 961, 16, 47, 90 }, { 2000, 3, 127, 80 }, { 2000, 3, 127, 80 }, { 3839, 10, 46, 120 },
+                 { 3840, 10, 45, 120 }, { 6000, 5, 41, 70 } };
+
+    juce::MidiMessageSequence track;
+    track.addEvent (tempo (120.0, 0));
+    std::vector<FrameNote> expected;
+
+    for (const auto& hit : hits)
+    {
+        const auto on = noteOn (hit.channel, hit.note, hit.velocity, hit.tick);
+        track.addEvent (on);
+        track.addEvent (noteOff (hit.channel, hit.note, hit.tick + 240));
+        expected.push_back ({ framesOf (hit.tick / 1920.0, sampleRate), on });
+    }
+
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100).withTimeStamp (500));
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    const auto file = writeMidiFile (folder.get ("notes.mid"), midi, 0);
+
+    const auto rendered = renderToFloat (file, sampleRate, blockSize, 2.0);
+    ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
+    EXPECT_EQ (rendered.run.err, "") << "nothing on stderr when it is not a terminal";
+
+    EXPECT_TRUE (rendered.wav.floatingPoint);
+    EXPECT_EQ (rendered.wav.bits, 32);
+    EXPECT_EQ (rendered.wav.sampleRate, sampleRate);
+
+    // The last event is the note-off at tick 6240; two seconds of tail follow it.
+    const auto totalFrames = framesOf (6240 / 1920.0, sampleRate) + 2 * sampleRate;
+    EXPECT_TRUE (sameBits (rendered.wav.audio, playModelInBlocks (expected, totalFrames, blockSize)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates,
+                          RenderThroughTheBundle,
+                          ::testing::Values (RenderCase { 44100, 512 }, RenderCase { 48000, 512 }, RenderCase { 48000, 100 },
+                                             RenderCase { 44100, 4096 }),
+                          [] (const auto& info)
+                          { return std::to_string (info.param.sampleRate) + "Hz_" + std::to_string (info.param.blockSize); });
+
+// Two tracks at 480 ticks per beat; the tempo track goes 120, 60, then 240 bpm, so each note's
+// time in seconds (worked out by hand) puts it in a block of its own that a renderer ignoring the
+// tempo changes or one of the tracks would miss.
+TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChanges)
+{
+    const auto [sampleRate, blockSize] = GetParam();
+
+    juce::MidiMessageSequence tempoTrack, drumTrack;
+    tempoTrack.addEvent (tempo (120.0, 0));      // ticks 0 to 960: 1 s
+    tempoTrack.addEvent (tempo (60.0, 960));     // ticks 960 to 1920: 2 s
+    tempoTrack.addEvent (tempo (240.0, 1920));   // from 3 s, 1/1920 s a tick
+
+    const struct
+    {
+        juce::MidiMessageSequence& track;
+        int tick;
+        double seconds;
+        int note;
+    } hits[] = { { drumTrack, 240, 0.25, 36 }, { drumTrack, 1200, 1.5, 38 }, { tempoTrack, 1440, 2.0, 42 },
+                 { tempoTrack, 2400, 3.25, 47 }, { drumTrack, 2400, 3.25, 49 } };   // merged in track order
+
+    std::vector<FrameNote> expected;
+
+    for (const auto& hit : hits)
+    {
+        hit.track.addEvent (noteOn (10, hit.note, 110, hit.tick));
+        expected.push_back ({ framesOf (hit.seconds, sampleRate), noteOn (10, hit.note, 110, hit.tick) });
+    }
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (tempoTrack);
+    midi.addTrack (drumTrack);
+    const auto file = writeMidiFile (folder.get ("tempo.mid"), midi, 1);
+
+    const auto rendered = renderToFloat (file, sampleRate, blockSize, 1.0);
+    ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
+
+    const auto totalFrames = framesOf (3.25 + 1.0, sampleRate);
+    EXPECT_TRUE (sameBits (rendered.wav.audio, playModelInBlocks (expected, totalFrames, blockSize)));
+}
+} // namespace

@@ -1,0 +1,115 @@
+#include "AtomicOutputFile.h"
+
+#include "RenderFailure.h"
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace quintarelo::render
+{
+namespace
+{
+// The temporary files a signal handler has to remove: plain buffers, because the handler may
+// only use async-signal-safe calls.
+constexpr int maxPendingFiles = 4;
+constexpr size_t maxPathBytes = 4096;
+char pendingPaths[maxPendingFiles][maxPathBytes];
+volatile std::sig_atomic_t pendingInUse[maxPendingFiles];
+
+extern "C" void removePendingFilesAndDie (int signalNumber)
+{
+    for (int i = 0; i < maxPendingFiles; ++i)
+        if (pendingInUse[i] != 0)
+            ::unlink (pendingPaths[i]);
+
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+
+void installHandlersOnce()
+{
+    static const bool installed = []
+    {
+        for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+            std::signal (signalNumber, removePendingFilesAndDie);
+
+        return true;
+    }();
+
+    juce::ignoreUnused (installed);
+}
+
+int rememberPending (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+
+    for (int i = 0; i < maxPendingFiles; ++i)
+    {
+        if (pendingInUse[i] == 0 && path.size() < maxPathBytes)
+        {
+            std::memcpy (pendingPaths[i], path.c_str(), path.size() + 1);
+            pendingInUse[i] = 1;
+            installHandlersOnce();
+            return i;
+        }
+    }
+
+    return -1;
+}
+
+void forgetPending (int slot)
+{
+    if (slot >= 0)
+        pendingInUse[slot] = 0;
+}
+} // namespace
+
+void checkOutputDestination (const juce::File& target, bool replaceExisting)
+{
+    const auto name = target.getFullPathName();
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+        throw RenderFailure (name + ": the folder " + folder.getFullPathName() + " does not exist");
+
+    if (target.isDirectory())
+        throw RenderFailure (name + ": is a folder");
+
+    if (target.exists() && ! replaceExisting)
+        throw RenderFailure (name + ": already exists (--force replaces it)");
+}
+
+AtomicOutputFile::AtomicOutputFile (const juce::File& target)
+    : temporary (target, juce::TemporaryFile::useHiddenFile)
+{
+}
+
+AtomicOutputFile::~AtomicOutputFile()
+{
+    forgetPending (signalSlot);
+}
+
+std::unique_ptr<juce::FileOutputStream> AtomicOutputFile::createOutputStream()
+{
+    const auto& file = temporary.getFile();
+    signalSlot = rememberPending (file);
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (stream->failedToOpen())
+        throw RenderFailure (getTarget().getFullPathName() + ": cannot write in " + file.getParentDirectory().getFullPathName()
+                             + ": " + stream->getStatus().getErrorMessage());
+
+    return stream;
+}
+
+void AtomicOutputFile::commit()
+{
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw RenderFailure (getTarget().getFullPathName() + ": could not be replaced by the finished file");
+
+    forgetPending (signalSlot);
+    signalSlot = -1;
+}
+} // namespace quintarelo::render

@@ -1,0 +1,135 @@
+#include "RenderOptions.h"
+
+#include <optional>
+
+namespace quintarelo::render
+{
+namespace
+{
+[[noreturn]] void refuse (const juce::String& message) { throw RenderFailure (message, usageExitStatus); }
+
+// The whole text must be a number in [low, high].
+double numberIn (const juce::String& option, const juce::String& text, double low, double high, bool wholeNumber)
+{
+    const auto trimmed = text.trim();
+    const auto digits = trimmed.trimCharactersAtStart ("-");
+    const auto allowed = wholeNumber ? "0123456789" : "0123456789.";
+
+    if (digits.isEmpty() || trimmed.length() - digits.length() > 1 || ! digits.containsOnly (allowed)
+        || digits.indexOfChar ('.') != digits.lastIndexOfChar ('.') || digits == ".")
+        refuse (option + " wants " + (wholeNumber ? "a whole number" : "a number") + ", not \"" + text + "\"");
+
+    const auto value = trimmed.getDoubleValue();
+
+    if (value < low || value > high)
+        refuse (option + " " + trimmed + " is out of range (" + juce::String (low) + " to " + juce::String (high) + ")");
+
+    return value;
+}
+
+int wholeNumberIn (const juce::String& option, const juce::String& text, int low, int high)
+{
+    return (int) numberIn (option, text, low, high, true);
+}
+} // namespace
+
+juce::String usage()
+{
+    return "Usage: quintarelo-render [options] IN.mid OUT.wav\n"
+           "Plays a Standard MIDI File (format 0 or 1) through a VST 3 instrument into a WAV file.\n"
+           "\n"
+           "  --plugin PATH.vst3  the instrument (default: the Quintarelo bundle of the build, else ~/.vst3/Quintarelo.vst3)\n"
+           "  --rate HZ           sample rate, 8000 to 384000 (default 44100)\n"
+           "  --block FRAMES      frames per processing block, 1 to 16384 (default 512)\n"
+           "  --tail SECONDS      time rendered after the last MIDI event, 0 to 600 (default 2)\n"
+           "  --bits 16|24|32     WAV sample format; 32 is floating point (default 24)\n"
+           "  --picture OUT.png   also draw the waveform into a PNG\n"
+           "  --force             replace OUT.wav (and OUT.png) if they exist\n"
+           "  --help              print this text\n";
+}
+
+juce::File defaultPlugin()
+{
+    const juce::File built (QUINTARELO_BUNDLE_PATH);
+
+    if (built.isDirectory())
+        return built;
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Quintarelo.vst3");
+}
+
+RenderOptions parseOptions (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+    std::optional<juce::String> plugin;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        auto argument = arguments[i];
+
+        if (! argument.startsWith ("--"))
+        {
+            positional.add (argument);
+            continue;
+        }
+
+        auto name = argument.upToFirstOccurrenceOf ("=", false, false);
+        std::optional<juce::String> attached;
+
+        if (argument.containsChar ('='))
+            attached = argument.fromFirstOccurrenceOf ("=", false, false);
+
+        const auto value = [&]() -> juce::String
+        {
+            if (attached)
+                return *attached;
+
+            if (++i >= arguments.size())
+                refuse (name + " needs a value");
+
+            return arguments[i];
+        };
+
+        const auto noValue = [&]
+        {
+            if (attached)
+                refuse (name + " takes no value");
+        };
+
+        if (name == "--help")          { noValue(); options.helpWanted = true; }
+        else if (name == "--force")    { noValue(); options.force = true; }
+        else if (name == "--plugin")   plugin = value();
+        else if (name == "--picture")  options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (name == "--rate")     options.sampleRate = wholeNumberIn (name, value(), 8000, 384000);
+        else if (name == "--block")    options.blockSize = wholeNumberIn (name, value(), 1, 16384);
+        else if (name == "--tail")     options.tailSeconds = numberIn (name, value(), 0.0, 600.0, false);
+        else if (name == "--bits")
+        {
+            const auto text = value();
+            options.bits = wholeNumberIn (name, text, 16, 32);
+
+            if (options.bits != 16 && options.bits != 24 && options.bits != 32)
+                refuse ("--bits must be 16, 24 or 32, not " + text);
+        }
+        else
+        {
+            refuse ("unknown option " + name + " (see --help)");
+        }
+    }
+
+    if (options.helpWanted)
+        return options;
+
+    if (positional.size() != 2)
+        refuse ("expected IN.mid and OUT.wav, got " + juce::String (positional.size()) + " file name"
+                + (positional.size() == 1 ? "" : "s") + " (see --help)");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    options.input = cwd.getChildFile (positional[0]);
+    options.output = cwd.getChildFile (positional[1]);
+    options.plugin = plugin ? cwd.getChildFile (*plugin) : defaultPlugin();
+
+    return options;
+}
+} // namespace quintarelo::render
