@@ -6,7 +6,10 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config juce-modules-source)
 
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev ardour)
+    # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and
+    # read it back through Xlib; the framework draws no text without a font, and finds the font
+    # folders through fontconfig's configuration.
+    packages+=(libgtest-dev ardour xvfb xauth fonts-dejavu-core fontconfig-config libx11-dev)
 fi
 
 missing=()
