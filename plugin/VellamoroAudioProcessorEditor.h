@@ -13,7 +13,7 @@ public:
 
 private:
     // The processor outlives its editor; the panel reads nothing from it.
-    VellamoroAudioProcessor& audioProcessor;
+    [[maybe_unused]] VellamoroAudioProcessor& audioProcessor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessorEditor)
 };
