@@ -107,7 +107,7 @@ struct CycleTimes
 ::testing::AssertionResult openAndClose (juce::AudioPluginInstance& kit, const XDisplayReader& display,
                                          const CheckedPlayback& playback, CycleTimes& times)
 {
-    const auto background = juce::LookAndFeel_V4().findColour (juce::ResizableWindow::backgroundColourId);
+    const auto background = panelBackground();
     const auto opening = juce::Time::getMillisecondCounterHiRes();
 
     auto window = std::make_unique<HostedEditorWindow> (kit, juce::Point<int> (40, 40));

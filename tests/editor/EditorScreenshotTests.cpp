@@ -146,7 +146,7 @@ TEST (EditorScreenshot, ShowsTheCentredWhiteTextOnTheBackgroundAndNothingElse)
     EXPECT_EQ (windowArea.getHeight(), 300);
     ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (400, 300));
 
-    const auto background = juce::LookAndFeel_V4().findColour (juce::ResizableWindow::backgroundColourId);
+    const auto background = panelBackground();
     std::cout << "[ figures  ] background expected " << rgbOf (background) << ", at the corners "
               << rgbOf (shot.getPixelAt (0, 0)) << " " << rgbOf (shot.getPixelAt (399, 0)) << " "
               << rgbOf (shot.getPixelAt (0, 299)) << " " << rgbOf (shot.getPixelAt (399, 299)) << std::endl;

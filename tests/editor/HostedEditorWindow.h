@@ -17,4 +17,7 @@ public:
 
     void closeButtonPressed() override {}
 };
+
+// What the plug-in's panel is filled with: the background of the framework's default look and feel.
+juce::Colour panelBackground();
 } // namespace quintarelo::test
