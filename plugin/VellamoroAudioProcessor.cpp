@@ -1,4 +1,5 @@
 #include "VellamoroAudioProcessor.h"
+#include "VellamoroAudioProcessorEditor.h"
 
 #include "BinaryData.h"
 
@@ -44,8 +45,8 @@ void VellamoroAudioProcessor::releaseResources()
     activeVoices = {};
 }
 
-bool VellamoroAudioProcessor::hasEditor() const { return false; }
-juce::AudioProcessorEditor* VellamoroAudioProcessor::createEditor() { return nullptr; }
+bool VellamoroAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* VellamoroAudioProcessor::createEditor() { return new VellamoroAudioProcessorEditor (*this); }
 
 void VellamoroAudioProcessor::loadFiles()
 {

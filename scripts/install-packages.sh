@@ -3,11 +3,14 @@
 # skipping those already installed. Uses sudo when not run as root.
 set -euo pipefail
 
-# The renderer's pictures label their time axis with a font; JUCE finds fonts through fonts.conf.
+# The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
+# through fontconfig's configuration, and draws no text without one.
 packages=(cmake g++ make pkg-config juce-modules-source fonts-dejavu-core fontconfig-config)
 
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev ardour)
+    # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and
+    # read it back through Xlib; its text needs the font above.
+    packages+=(libgtest-dev ardour xvfb xauth libx11-dev)
 fi
 
 missing=()

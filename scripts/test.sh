@@ -9,4 +9,10 @@ build="$root/build/tests"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+# The editor tests need an X display; without one, a virtual display lives as long as the run.
+run_tests=(ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)")
+if [[ -z "${DISPLAY:-}" ]]; then
+    xvfb-run -a "${run_tests[@]}"
+else
+    "${run_tests[@]}"
+fi

@@ -4,8 +4,11 @@
 #include "HostedKit.h"
 #include "RawVst3Host.h"
 
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,59 @@ protected:
 
     Vst::IComponent* component = nullptr;
     bool initialised = false;
+};
+
+// The component and its edit controller, connected the way a host connects them before it asks
+// the controller for a view.
+class RawController : public RawComponent
+{
+protected:
+    void SetUp() override
+    {
+        RawComponent::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
+        TUID cid {};
+        ASSERT_EQ (component->getControllerClassId (cid), kResultOk);
+        ASSERT_EQ (factory->createInstance (cid, Vst::IEditController_iid, (void**) &controller), kResultOk);
+        ASSERT_NE (controller, nullptr);
+        ASSERT_EQ (controller->initialize (nullptr), kResultOk);
+        controllerInitialised = true;
+
+        ASSERT_EQ (component->queryInterface (Vst::IConnectionPoint_iid, (void**) &componentPoint), kResultOk);
+        ASSERT_EQ (controller->queryInterface (Vst::IConnectionPoint_iid, (void**) &controllerPoint), kResultOk);
+        ASSERT_EQ (componentPoint->connect (controllerPoint), kResultOk);
+        ASSERT_EQ (controllerPoint->connect (componentPoint), kResultOk);
+        connected = true;
+    }
+
+    void TearDown() override
+    {
+        if (connected)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+
+        if (controllerInitialised)
+            EXPECT_EQ (controller->terminate(), kResultOk);
+
+        if (controller != nullptr)
+            controller->release();
+
+        RawComponent::TearDown();
+    }
+
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    bool controllerInitialised = false, connected = false;
 };
 
 // The component set up, activated and processing, with its buses switched on as a host does.
@@ -393,4 +449,24 @@ TEST_F (RawProcessing, PlaysNoteEventsAsTheModelPlaysTheirMidi)
         DrumEngineModel model (decodeKit());
         EXPECT_TRUE (sameBits (play (c.events), playModel (model, { blockSize, c.midi })));
     }
+}
+
+//==============================================================================
+// What a host reads from the view before it opens a window for it.
+TEST_F (RawController, OffersOneFixedEditorViewOfFourHundredByThreeHundredForX11)
+{
+    auto* view = controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ (view->canResize(), kResultFalse);
+
+    ViewRect size {};
+    EXPECT_EQ (view->getSize (&size), kResultOk);
+    EXPECT_EQ (size.getWidth(), 400);
+    EXPECT_EQ (size.getHeight(), 300);
+
+    view->release();
+
+    EXPECT_EQ (controller->createView ("settings"), nullptr) << "a view of a kind the plug-in does not have";
 }

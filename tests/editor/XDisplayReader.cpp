@@ -1,0 +1,130 @@
+#include "XDisplayReader.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+namespace quintarelo::test
+{
+namespace
+{
+// Scales a masked channel of a pixel to 0–255, whatever the visual's channel width.
+juce::uint8 channelOf (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+
+    const auto maximum = mask >> shift;
+    return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
+}
+// A JUCE program that is not a JUCE application leaves Xlib's handler in place, which ends the
+// process on any refused request. Hosts keep a handler of their own, as this one does: the
+// framework asks, for instance, for properties of atoms that only a window manager defines.
+int ignoreError (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+XDisplayReader::XDisplayReader() : display (XOpenDisplay (nullptr))
+{
+    XSetErrorHandler (ignoreError);
+}
+
+XDisplayReader::~XDisplayReader()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+juce::Rectangle<int> XDisplayReader::getWindowArea (unsigned long window) const
+{
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+
+    return { attributes.x, attributes.y, attributes.width, attributes.height };
+}
+
+juce::Image XDisplayReader::grab (unsigned long window, juce::Rectangle<int> area) const
+{
+    if (area.isEmpty())
+        area = getWindowArea (window).withZeroOrigin();
+
+    if (area.isEmpty())
+        return {};
+
+    XImage* shot = XGetImage (display, window, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                              (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+
+    if (shot == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (shot, x, y);
+            pixels.setPixelColour (x, y, juce::Colour (channelOf (pixel, shot->red_mask),
+                                                       channelOf (pixel, shot->green_mask),
+                                                       channelOf (pixel, shot->blue_mask)));
+        }
+    }
+
+    XDestroyImage (shot);
+    return image;
+}
+
+int XDisplayReader::countOwnWindows() const
+{
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+    return pidAtom != None ? countOwnWindowsBelow (DefaultRootWindow (display), pidAtom) : 0;
+}
+
+int XDisplayReader::countOwnWindowsBelow (unsigned long window, unsigned long pidAtom) const
+{
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int numChildren = 0;
+
+    // A window that another program closes meanwhile simply has no children.
+    if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+        return 0;
+
+    int count = 0;
+
+    for (unsigned int i = 0; i < numChildren; ++i)
+        count += (isOwnWindow (children[i], pidAtom) ? 1 : 0) + countOwnWindowsBelow (children[i], pidAtom);
+
+    if (children != nullptr)
+        XFree (children);
+
+    return count;
+}
+
+bool XDisplayReader::isOwnWindow (unsigned long window, unsigned long pidAtom) const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long numItems = 0, bytesAfter = 0;
+    unsigned char* data = nullptr;
+
+    if (XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &numItems, &bytesAfter, &data) != Success)
+        return false;
+
+    const bool own = data != nullptr && format == 32 && numItems == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) getpid();
+
+    if (data != nullptr)
+        XFree (data);
+
+    return own;
+}
+
+} // namespace quintarelo::test

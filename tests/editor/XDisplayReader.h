@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+struct _XDisplay;
+
+namespace quintarelo::test
+{
+// A connection of its own to the X server, reading back what the display shows, as a
+// screenshot tool does, apart from the framework's connection that draws.
+class XDisplayReader
+{
+public:
+    XDisplayReader();
+    ~XDisplayReader();
+
+    bool isConnected() const noexcept { return display != nullptr; }
+
+    // The window's size as the server has it.
+    juce::Rectangle<int> getWindowArea (unsigned long window) const;
+
+    // The pixels the server shows in an area of the window (its whole area when empty), opaque RGB.
+    juce::Image grab (unsigned long window, juce::Rectangle<int> area = {}) const;
+
+    // The windows anywhere on the display that this process made through the framework, which
+    // marks each one with the process id. Other programs on the same display do not count.
+    int countOwnWindows() const;
+
+private:
+    int countOwnWindowsBelow (unsigned long window, unsigned long pidAtom) const;
+    bool isOwnWindow (unsigned long window, unsigned long pidAtom) const;
+
+    _XDisplay* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (XDisplayReader)
+};
+} // namespace quintarelo::test
