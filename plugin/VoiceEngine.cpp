@@ -6,94 +6,117 @@
 
 namespace
 {
-// One voice's share of a block: it adds `length` frames, from the block's first frame on, read
-// from its sample at the voice's position.
-struct VoiceRun
-{
-    const float* sources[2];   // per output channel; a one-channel sample feeds both
-    float gain;
-    int length;
-};
-
 // Voices are mixed this many at a time, so that the output is loaded and stored once for every
 // four voices rather than once for each.
 constexpr int voicesPerPass = 4;
 
-// Adds the runs to one output channel over frames [begin, end). Every frame takes the voices in
-// the order given, each product rounded before it is added, which is exactly what visiting the
-// voices frame by frame gives.
-template <int numVoices>
-void addRuns (float* output, const VoiceRun* const* runs, int channel, int begin, int end)
+// Up to four consecutive voices of the list and their shares of the block: voice v adds
+// lengths[v] frames from the block's first frame on, read from sources[channel][v]. Kept as
+// separate arrays, written and read one element at a time, so that no read waits on a wider write.
+struct VoiceGroup
 {
-    const float* sources[numVoices];
+    const float* sources[2][voicesPerPass];   // per output channel; a one-channel sample feeds both
+    float gains[voicesPerPass];
+    int lengths[voicesPerPass];
+    int size = 0;
+};
+
+// Where a slot's sample is and how long it is. Read for every voice, so kept in a small table on
+// the stack, which stays in the nearest cache while the samples stream through it.
+struct SlotSource
+{
+    const float* channels[2];   // as in VoiceGroup
+    int length;
+};
+
+constexpr size_t numSlots = 12;
+
+// Adds the group's first numVoices voices to the output channels over frames [begin, end). Every
+// frame takes the voices in order, each product rounded before it is added, which is exactly
+// what visiting the voices frame by frame gives.
+template <int numVoices, int numChannels>
+void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+{
+    const float* sources[numChannels][numVoices];
     __m128 gains[numVoices];
 
     for (int v = 0; v < numVoices; ++v)
     {
-        sources[v] = runs[v]->sources[channel];
-        gains[v] = _mm_set1_ps (runs[v]->gain);
+        for (int channel = 0; channel < numChannels; ++channel)
+            sources[channel][v] = group.sources[channel][v];
+
+        gains[v] = _mm_set1_ps (group.gains[v]);
     }
 
     int frame = begin;
 
     for (; frame + 4 <= end; frame += 4)
-    {
-        auto sum = _mm_loadu_ps (output + frame);
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto sum = _mm_loadu_ps (outputs[channel] + frame);
 
-        for (int v = 0; v < numVoices; ++v)
-            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (sources[v] + frame), gains[v]));
+            for (int v = 0; v < numVoices; ++v)
+                sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (sources[channel][v] + frame), gains[v]));
 
-        _mm_storeu_ps (output + frame, sum);
-    }
+            _mm_storeu_ps (outputs[channel] + frame, sum);
+        }
 
     for (; frame < end; ++frame)
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto sum = _mm_load_ss (outputs[channel] + frame);
+
+            for (int v = 0; v < numVoices; ++v)
+                sum = _mm_add_ss (sum, _mm_mul_ss (_mm_load_ss (sources[channel][v] + frame), gains[v]));
+
+            _mm_store_ss (outputs[channel] + frame, sum);
+        }
+}
+
+template <int numChannels>
+void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+{
+    switch (group.size)
     {
-        auto sum = _mm_load_ss (output + frame);
-
-        for (int v = 0; v < numVoices; ++v)
-            sum = _mm_add_ss (sum, _mm_mul_ss (_mm_load_ss (sources[v] + frame), gains[v]));
-
-        _mm_store_ss (output + frame, sum);
+        case 1:  addVoices<1, numChannels> (outputs, group, begin, end); break;
+        case 2:  addVoices<2, numChannels> (outputs, group, begin, end); break;
+        case 3:  addVoices<3, numChannels> (outputs, group, begin, end); break;
+        default: addVoices<4, numChannels> (outputs, group, begin, end); break;
     }
 }
 
-void addRuns (int numRuns, float* output, const VoiceRun* const* runs, int channel, int begin, int end)
+// Where the voices' runs differ in length, the block is split at each run's end, and each
+// stretch adds the voices still going, still in list order. Empties the group.
+void mixGroup (float* const* outputs, int numOutputs, VoiceGroup& group)
 {
-    switch (numRuns)
+    for (int begin = 0; group.size > 0;)
     {
-        case 1:  addRuns<1> (output, runs, channel, begin, end); break;
-        case 2:  addRuns<2> (output, runs, channel, begin, end); break;
-        case 3:  addRuns<3> (output, runs, channel, begin, end); break;
-        default: addRuns<4> (output, runs, channel, begin, end); break;
-    }
-}
+        int end = group.lengths[0];
 
-// Mixes up to four consecutive voices of the list. Where their runs differ in length the block is
-// split at each run's end, and each stretch adds the runs still going, still in list order.
-void mixGroup (float* const* outputs, int numOutputs, const VoiceRun* group, int numRuns)
-{
-    const VoiceRun* going[voicesPerPass];
+        for (int v = 1; v < group.size; ++v)
+            end = std::min (end, group.lengths[v]);
 
-    for (int r = 0; r < numRuns; ++r)
-        going[r] = group + r;
-
-    for (int begin = 0; numRuns > 0;)
-    {
-        int end = going[0]->length;
-
-        for (int r = 1; r < numRuns; ++r)
-            end = std::min (end, going[r]->length);
-
-        for (int channel = 0; channel < numOutputs; ++channel)
-            addRuns (numRuns, outputs[channel], going, channel, begin, end);
+        if (numOutputs == 2)
+            addVoices<2> (outputs, group, begin, end);
+        else
+            addVoices<1> (outputs, group, begin, end);
 
         int stillGoing = 0;
 
-        for (int r = 0; r < numRuns; ++r)
-            if (going[r]->length > end)
-                going[stillGoing++] = going[r];
+        for (int v = 0; v < group.size; ++v)
+        {
+            if (group.lengths[v] > end)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    group.sources[channel][stillGoing] = group.sources[channel][v];
 
-        numRuns = stillGoing;
+                group.gains[stillGoing] = group.gains[v];
+                group.lengths[stillGoing] = group.lengths[v];
+                ++stillGoing;
+            }
+        }
+
+        group.size = stillGoing;
         begin = end;
     }
 }
@@ -101,12 +124,17 @@ void mixGroup (float* const* outputs, int numOutputs, const VoiceRun* group, int
 
 void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     // The MIDI buffer is only read, so it leaves holding exactly the events it came with.
     startVoices (midiMessages);
     buffer.clear();
-    mixVoices (buffer);
+
+    // Mixing is the only arithmetic that can meet a denormal (the smallest gain is (1/127)²), so
+    // the flush-to-zero mode, which costs two writes of the control register, is set only for it.
+    if (! activeVoices.empty())
+    {
+        juce::ScopedNoDenormals noDenormals;
+        mixVoices (buffer);
+    }
 }
 
 void VellamoroAudioProcessor::startVoices (const juce::MidiBuffer& midiMessages)
@@ -146,29 +174,39 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
     const int numOutputs = std::min (buffer.getNumChannels(), 2);
     float* const outputs[2] = { numOutputs > 0 ? buffer.getWritePointer (0) : nullptr,
                                 numOutputs > 1 ? buffer.getWritePointer (1) : nullptr };
-    VoiceRun group[voicesPerPass];
-    int numGrouped = 0;
+    // A sample without channels plays silently, but its voices still move on and end. Slots
+    // past the end of the table have no voices, so their entries are never read.
+    SlotSource slots[numSlots];
+
+    for (size_t slot = 0; slot < std::min (numSlots, sampleTable.size()); ++slot)
+    {
+        const auto& sample = sampleTable[slot];
+        const int lastChannel = sample.getNumChannels() - 1;
+        const bool isHeard = numOutputs > 0 && lastChannel >= 0;
+        slots[slot] = { { isHeard ? sample.getReadPointer (0) : nullptr,
+                          isHeard ? sample.getReadPointer (std::min (1, lastChannel)) : nullptr },
+                        sample.getNumSamples() };
+    }
+
+    VoiceGroup group;
     size_t kept = 0;
 
     for (auto voice : activeVoices)
     {
-        const auto& sample = sampleTable[(size_t) voice.slot];
-        const int remaining = sample.getNumSamples() - voice.position;
+        const auto& slot = slots[(size_t) voice.slot];
+        const int remaining = slot.length - voice.position;
         const int run = std::min (numFrames, remaining);
-        const int lastSampleChannel = sample.getNumChannels() - 1;
 
-        if (run > 0 && numOutputs > 0 && lastSampleChannel >= 0)
+        if (run > 0 && slot.channels[0] != nullptr)
         {
-            group[numGrouped++] = { { sample.getReadPointer (0, voice.position),
-                                      sample.getReadPointer (std::min (1, lastSampleChannel), voice.position) },
-                                    voice.gain,
-                                    run };
+            for (int channel = 0; channel < 2; ++channel)
+                group.sources[channel][group.size] = slot.channels[channel] + voice.position;
 
-            if (numGrouped == voicesPerPass)
-            {
-                mixGroup (outputs, numOutputs, group, numGrouped);
-                numGrouped = 0;
-            }
+            group.gains[group.size] = voice.gain;
+            group.lengths[group.size] = run;
+
+            if (++group.size == voicesPerPass)
+                mixGroup (outputs, numOutputs, group);
         }
 
         // One whose last frame is the block's last is visited again only in the next block.
@@ -179,8 +217,8 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
         }
     }
 
-    if (numGrouped > 0)
-        mixGroup (outputs, numOutputs, group, numGrouped);
+    if (group.size > 0)
+        mixGroup (outputs, numOutputs, group);
 
     activeVoices.resize (kept);
 }
