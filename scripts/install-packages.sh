@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config juce-modules-source)
 
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev ardour)
+    packages+=(libgtest-dev libbenchmark-dev ardour)
 fi
 
 missing=()
