@@ -42,6 +42,7 @@ void VellamoroAudioProcessor::releaseResources()
 {
     sampleTable = {};
     activeVoices = {};
+    updateSlotSources();
 }
 
 bool VellamoroAudioProcessor::hasEditor() const { return false; }
@@ -74,6 +75,8 @@ void VellamoroAudioProcessor::loadFiles()
         auto& sample = sampleTable.emplace_back ((int) reader->numChannels, numFrames);
         reader->read (&sample, 0, numFrames, 0, true, true);
     }
+
+    updateSlotSources();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -15,21 +15,12 @@ constexpr int voicesPerPass = 4;
 // separate arrays, written and read one element at a time, so that no read waits on a wider write.
 struct VoiceGroup
 {
-    const float* sources[2][voicesPerPass];   // per output channel; a one-channel sample feeds both
+    const float* sources[2][voicesPerPass];   // per output channel, as in the slot table
     float gains[voicesPerPass];
     int lengths[voicesPerPass];
     int size = 0;
 };
 
-// Where a slot's sample is and how long it is. Read for every voice, so kept in a small table on
-// the stack, which stays in the nearest cache while the samples stream through it.
-struct SlotSource
-{
-    const float* channels[2];   // as in VoiceGroup
-    int length;
-};
-
-constexpr size_t numSlots = 12;
 
 // Adds the group's first numVoices voices to the output channels over frames [begin, end). Every
 // frame takes the voices in order, each product rounded before it is added, which is exactly
@@ -174,30 +165,16 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
     const int numOutputs = std::min (buffer.getNumChannels(), 2);
     float* const outputs[2] = { numOutputs > 0 ? buffer.getWritePointer (0) : nullptr,
                                 numOutputs > 1 ? buffer.getWritePointer (1) : nullptr };
-    // A sample without channels plays silently, but its voices still move on and end. Slots
-    // past the end of the table have no voices, so their entries are never read.
-    SlotSource slots[numSlots];
-
-    for (size_t slot = 0; slot < std::min (numSlots, sampleTable.size()); ++slot)
-    {
-        const auto& sample = sampleTable[slot];
-        const int lastChannel = sample.getNumChannels() - 1;
-        const bool isHeard = numOutputs > 0 && lastChannel >= 0;
-        slots[slot] = { { isHeard ? sample.getReadPointer (0) : nullptr,
-                          isHeard ? sample.getReadPointer (std::min (1, lastChannel)) : nullptr },
-                        sample.getNumSamples() };
-    }
-
     VoiceGroup group;
     size_t kept = 0;
 
     for (auto voice : activeVoices)
     {
-        const auto& slot = slots[(size_t) voice.slot];
+        const auto& slot = slotSources[(size_t) voice.slot];
         const int remaining = slot.length - voice.position;
         const int run = std::min (numFrames, remaining);
 
-        if (run > 0 && slot.channels[0] != nullptr)
+        if (run > 0 && numOutputs > 0 && slot.channels[0] != nullptr)
         {
             for (int channel = 0; channel < 2; ++channel)
                 group.sources[channel][group.size] = slot.channels[channel] + voice.position;
@@ -221,4 +198,21 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
         mixGroup (outputs, numOutputs, group);
 
     activeVoices.resize (kept);
+}
+
+void VellamoroAudioProcessor::updateSlotSources()
+{
+    slotSources = {};
+
+    for (size_t slot = 0; slot < std::min (slotSources.size(), sampleTable.size()); ++slot)
+    {
+        const auto& sample = sampleTable[slot];
+        const int lastChannel = sample.getNumChannels() - 1;
+
+        // A sample without channels plays silently, but its voices still move on and end.
+        if (lastChannel >= 0)
+            slotSources[slot].channels = { sample.getReadPointer (0), sample.getReadPointer (std::min (1, lastChannel)) };
+
+        slotSources[slot].length = sample.getNumSamples();
+    }
 }
