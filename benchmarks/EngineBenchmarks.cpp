@@ -33,16 +33,24 @@ std::vector<int> sampleLengths()
     return lengths;
 }
 
-// Output memory as a host owns it, handed over in a fresh buffer for every block; a buffer
-// that stayed marked as cleared would let the engine skip its clear.
-struct HostChannels
+// Output memory as a host owns it, handed over for every block as a buffer that is not marked as
+// cleared, as a host's is; one marked as cleared would let the engine skip its clear.
+struct HostOutput
 {
-    explicit HostChannels (int numFrames) : left ((size_t) numFrames), right ((size_t) numFrames) {}
+    explicit HostOutput (int numFrames)
+        : left ((size_t) numFrames), right ((size_t) numFrames), buffer (channels, 2, numFrames)
+    {
+    }
 
-    juce::AudioBuffer<float> block (int numFrames) { return { channels, 2, numFrames }; }
+    juce::AudioBuffer<float>& block()
+    {
+        buffer.setNotClear();
+        return buffer;
+    }
 
     std::vector<float> left, right;
     float* channels[2] = { left.data(), right.data() };
+    juce::AudioBuffer<float> buffer;
 };
 
 struct PluginEngine
@@ -67,18 +75,13 @@ struct LiteralLoop
 template <typename Engine>
 struct SteadyRun
 {
-    SteadyRun (int numVoices, int frames) : voices (numVoices, sampleLengths()), channels (frames), numFrames (frames) {}
+    SteadyRun (int numVoices, int frames) : voices (numVoices, sampleLengths()), output (frames), numFrames (frames) {}
 
-    void playBlock()
-    {
-        auto& midi = voices.nextMidi (engine.voices().size(), numFrames);
-        auto output = channels.block (numFrames);
-        engine.process (output, midi);
-    }
+    void playBlock() { engine.process (output.block(), voices.nextMidi (engine.voices().size(), numFrames)); }
 
     Engine engine;
     SteadyVoices voices;
-    HostChannels channels;
+    HostOutput output;
     int numFrames;
 };
 
@@ -111,14 +114,14 @@ void registerSteady (const char* kind, int numVoices, int numFrames)
 void registerBound (const char* kind, int numVoices, int numFrames, void (StreamingBounds::*mix) (float* const*))
 {
     auto bounds = std::make_shared<StreamingBounds> (kit(), numVoices, numFrames);
-    auto channels = std::make_shared<HostChannels> (numFrames);
+    auto output = std::make_shared<HostOutput> (numFrames);
 
     benchmark::RegisterBenchmark (ResultTable::mixName (kind, numVoices, numFrames).c_str(),
-                                  [bounds, channels, mix] (benchmark::State& state)
+                                  [bounds, output, mix] (benchmark::State& state)
                                   {
                                       for (auto _ : state)
                                       {
-                                          ((*bounds).*mix) (channels->channels);
+                                          ((*bounds).*mix) (output->channels);
                                           benchmark::ClobberMemory();
                                       }
 
@@ -129,24 +132,23 @@ void registerBound (const char* kind, int numVoices, int numFrames, void (Stream
 void emptyBlock (benchmark::State& state)
 {
     PluginEngine engine;
-    HostChannels channels (512);
+    HostOutput output (512);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
-        auto output = channels.block (512);
-        engine.process (output, midi);
+        engine.process (output.block(), midi);
         benchmark::ClobberMemory();
     }
 }
 
 void plainClear (benchmark::State& state)
 {
-    HostChannels channels (512);
+    HostOutput output (512);
 
     for (auto _ : state)
     {
-        channels.block (512).clear();
+        output.block().clear();
         benchmark::ClobberMemory();
     }
 }
