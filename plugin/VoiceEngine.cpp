@@ -21,19 +21,18 @@ struct VoiceGroup
     int size = 0;
 };
 
-
 // Adds the group's first numVoices voices to the output channels over frames [begin, end). Every
 // frame takes the voices in order, each product rounded before it is added, which is exactly
 // what visiting the voices frame by frame gives.
-template <int numVoices, int numChannels>
+template <size_t numVoices, size_t numChannels>
 void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
 {
     const float* sources[numChannels][numVoices];
     __m128 gains[numVoices];
 
-    for (int v = 0; v < numVoices; ++v)
+    for (size_t v = 0; v < numVoices; ++v)
     {
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (size_t channel = 0; channel < numChannels; ++channel)
             sources[channel][v] = group.sources[channel][v];
 
         gains[v] = _mm_set1_ps (group.gains[v]);
@@ -42,29 +41,29 @@ void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int e
     int frame = begin;
 
     for (; frame + 4 <= end; frame += 4)
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (size_t channel = 0; channel < numChannels; ++channel)
         {
             auto sum = _mm_loadu_ps (outputs[channel] + frame);
 
-            for (int v = 0; v < numVoices; ++v)
+            for (size_t v = 0; v < numVoices; ++v)
                 sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (sources[channel][v] + frame), gains[v]));
 
             _mm_storeu_ps (outputs[channel] + frame, sum);
         }
 
     for (; frame < end; ++frame)
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (size_t channel = 0; channel < numChannels; ++channel)
         {
             auto sum = _mm_load_ss (outputs[channel] + frame);
 
-            for (int v = 0; v < numVoices; ++v)
+            for (size_t v = 0; v < numVoices; ++v)
                 sum = _mm_add_ss (sum, _mm_mul_ss (_mm_load_ss (sources[channel][v] + frame), gains[v]));
 
             _mm_store_ss (outputs[channel] + frame, sum);
         }
 }
 
-template <int numChannels>
+template <size_t numChannels>
 void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
 {
     switch (group.size)
@@ -176,7 +175,7 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
 
         if (run > 0 && numOutputs > 0 && slot.channels[0] != nullptr)
         {
-            for (int channel = 0; channel < 2; ++channel)
+            for (size_t channel = 0; channel < 2; ++channel)
                 group.sources[channel][group.size] = slot.channels[channel] + voice.position;
 
             group.gains[group.size] = voice.gain;
