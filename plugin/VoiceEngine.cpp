@@ -27,8 +27,13 @@ struct VoiceGroup
 template <size_t numVoices, size_t numChannels>
 void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
 {
+    // Local copies, which the stores into the output cannot be taken to change.
+    float* channels[numChannels];
     const float* sources[numChannels][numVoices];
     __m128 gains[numVoices];
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
+        channels[channel] = outputs[channel];
 
     for (size_t v = 0; v < numVoices; ++v)
     {
@@ -43,23 +48,23 @@ void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int e
     for (; frame + 4 <= end; frame += 4)
         for (size_t channel = 0; channel < numChannels; ++channel)
         {
-            auto sum = _mm_loadu_ps (outputs[channel] + frame);
+            auto sum = _mm_loadu_ps (channels[channel] + frame);
 
             for (size_t v = 0; v < numVoices; ++v)
                 sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (sources[channel][v] + frame), gains[v]));
 
-            _mm_storeu_ps (outputs[channel] + frame, sum);
+            _mm_storeu_ps (channels[channel] + frame, sum);
         }
 
     for (; frame < end; ++frame)
         for (size_t channel = 0; channel < numChannels; ++channel)
         {
-            auto sum = _mm_load_ss (outputs[channel] + frame);
+            auto sum = _mm_load_ss (channels[channel] + frame);
 
             for (size_t v = 0; v < numVoices; ++v)
                 sum = _mm_add_ss (sum, _mm_mul_ss (_mm_load_ss (sources[channel][v] + frame), gains[v]));
 
-            _mm_store_ss (outputs[channel] + frame, sum);
+            _mm_store_ss (channels[channel] + frame, sum);
         }
 }
 
