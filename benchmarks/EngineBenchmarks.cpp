@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
 
 using namespace quintarelo::benchmarks;
