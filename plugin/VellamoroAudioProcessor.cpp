@@ -43,6 +43,7 @@ void VellamoroAudioProcessor::releaseResources()
 {
     sampleTable = {};
     activeVoices = {};
+    updateSlotSources();
 }
 
 bool VellamoroAudioProcessor::hasEditor() const { return true; }
@@ -75,6 +76,8 @@ void VellamoroAudioProcessor::loadFiles()
         auto& sample = sampleTable.emplace_back ((int) reader->numChannels, numFrames);
         reader->read (&sample, 0, numFrames, 0, true, true);
     }
+
+    updateSlotSources();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

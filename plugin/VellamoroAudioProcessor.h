@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <vector>
 
 // The drum kit: every MIDI note-on plays the sample of its pitch class, scaled by the square of
@@ -50,13 +51,24 @@ public:
     static constexpr size_t reservedVoices = 1024;
 
 private:
+    // Where a slot's frames are and how many there are. Read for every voice in every block, so
+    // kept in one small table beside the sample table, which stays in the nearest cache while
+    // the samples stream through it.
+    struct SlotSource
+    {
+        std::array<const float*, 2> channels {};   // per output channel; a one-channel sample feeds both
+        int length = 0;
+    };
+
     void startVoices (const juce::MidiBuffer& midiMessages);
     void mixVoices (juce::AudioBuffer<float>& buffer);
+    void updateSlotSources();
 
     juce::AudioFormatManager formatManager;
     juce::AudioFormat* wavFormat = nullptr;
     std::vector<DrumVoice> activeVoices;
     std::vector<juce::AudioBuffer<float>> sampleTable;
+    std::array<SlotSource, 12> slotSources;   // follows sampleTable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessor)
 };

@@ -1,15 +1,135 @@
 #include "VellamoroAudioProcessor.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+
+namespace
+{
+// Voices are mixed this many at a time, so that the output is loaded and stored once for every
+// four voices rather than once for each.
+constexpr int voicesPerPass = 4;
+
+// Up to four consecutive voices of the list and their shares of the block: voice v adds
+// lengths[v] frames from the block's first frame on, read from sources[channel][v]. Kept as
+// separate arrays, written and read one element at a time, so that no read waits on a wider write.
+struct VoiceGroup
+{
+    const float* sources[2][voicesPerPass];   // per output channel, as in the slot table
+    float gains[voicesPerPass];
+    int lengths[voicesPerPass];
+    int size = 0;
+};
+
+// Adds the group's first numVoices voices to the output channels over frames [begin, end). Every
+// frame takes the voices in order, each product rounded before it is added, which is exactly
+// what visiting the voices frame by frame gives.
+template <size_t numVoices, size_t numChannels>
+void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+{
+    // Local copies, which the stores into the output cannot be taken to change.
+    float* channels[numChannels];
+    const float* sources[numChannels][numVoices];
+    __m128 gains[numVoices];
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
+        channels[channel] = outputs[channel];
+
+    for (size_t v = 0; v < numVoices; ++v)
+    {
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            sources[channel][v] = group.sources[channel][v];
+
+        gains[v] = _mm_set1_ps (group.gains[v]);
+    }
+
+    int frame = begin;
+
+    for (; frame + 4 <= end; frame += 4)
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            auto sum = _mm_loadu_ps (channels[channel] + frame);
+
+            for (size_t v = 0; v < numVoices; ++v)
+                sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (sources[channel][v] + frame), gains[v]));
+
+            _mm_storeu_ps (channels[channel] + frame, sum);
+        }
+
+    for (; frame < end; ++frame)
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            auto sum = _mm_load_ss (channels[channel] + frame);
+
+            for (size_t v = 0; v < numVoices; ++v)
+                sum = _mm_add_ss (sum, _mm_mul_ss (_mm_load_ss (sources[channel][v] + frame), gains[v]));
+
+            _mm_store_ss (channels[channel] + frame, sum);
+        }
+}
+
+template <size_t numChannels>
+void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+{
+    switch (group.size)
+    {
+        case 1:  addVoices<1, numChannels> (outputs, group, begin, end); break;
+        case 2:  addVoices<2, numChannels> (outputs, group, begin, end); break;
+        case 3:  addVoices<3, numChannels> (outputs, group, begin, end); break;
+        default: addVoices<4, numChannels> (outputs, group, begin, end); break;
+    }
+}
+
+// Where the voices' runs differ in length, the block is split at each run's end, and each
+// stretch adds the voices still going, still in list order. Empties the group.
+void mixGroup (float* const* outputs, int numOutputs, VoiceGroup& group)
+{
+    for (int begin = 0; group.size > 0;)
+    {
+        int end = group.lengths[0];
+
+        for (int v = 1; v < group.size; ++v)
+            end = std::min (end, group.lengths[v]);
+
+        if (numOutputs == 2)
+            addVoices<2> (outputs, group, begin, end);
+        else
+            addVoices<1> (outputs, group, begin, end);
+
+        int stillGoing = 0;
+
+        for (int v = 0; v < group.size; ++v)
+        {
+            if (group.lengths[v] > end)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    group.sources[channel][stillGoing] = group.sources[channel][v];
+
+                group.gains[stillGoing] = group.gains[v];
+                group.lengths[stillGoing] = group.lengths[v];
+                ++stillGoing;
+            }
+        }
+
+        group.size = stillGoing;
+        begin = end;
+    }
+}
+} // namespace
 
 void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     // The MIDI buffer is only read, so it leaves holding exactly the events it came with.
     startVoices (midiMessages);
     buffer.clear();
-    mixVoices (buffer);
+
+    // Mixing is the only arithmetic that can meet a denormal (the smallest gain is (1/127)²), so
+    // the flush-to-zero mode, which costs two writes of the control register, is set only for it.
+    if (! activeVoices.empty())
+    {
+        juce::ScopedNoDenormals noDenormals;
+        mixVoices (buffer);
+    }
 }
 
 void VellamoroAudioProcessor::startVoices (const juce::MidiBuffer& midiMessages)
@@ -35,40 +155,68 @@ void VellamoroAudioProcessor::startVoices (const juce::MidiBuffer& midiMessages)
     }
 }
 
-// Each frame receives its voices' contributions in list order, exactly as a frame-by-frame
-// walk over the voices would add them, so mixing one voice at a time over its whole run in
-// the block gives the same bits.
+// Each frame receives its voices' contributions in list order, as a frame-by-frame walk over the
+// voices adds them, so mixing groups of voices over their whole runs gives the same bits. The
+// list is left as that walk leaves it: a voice goes when it is visited after its last frame.
 void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
 {
     const int numFrames = buffer.getNumSamples();
+
+    // A block without frames visits no voice, so none is removed.
+    if (numFrames == 0)
+        return;
+
     const int numOutputs = std::min (buffer.getNumChannels(), 2);
     float* const outputs[2] = { numOutputs > 0 ? buffer.getWritePointer (0) : nullptr,
                                 numOutputs > 1 ? buffer.getWritePointer (1) : nullptr };
+    VoiceGroup group;
     size_t kept = 0;
 
     for (auto voice : activeVoices)
     {
-        const auto& sample = sampleTable[(size_t) voice.slot];
-        const int run = std::min (numFrames, sample.getNumSamples() - voice.position);
+        const auto& slot = slotSources[(size_t) voice.slot];
+        const int remaining = slot.length - voice.position;
+        const int run = std::min (numFrames, remaining);
 
-        if (run > 0)
+        if (run > 0 && numOutputs > 0 && slot.channels[0] != nullptr)
         {
-            // A one-channel sample plays on both outputs.
-            const int lastSampleChannel = sample.getNumChannels() - 1;
+            for (size_t channel = 0; channel < 2; ++channel)
+                group.sources[channel][group.size] = slot.channels[channel] + voice.position;
 
-            for (int channel = 0; channel < numOutputs && lastSampleChannel >= 0; ++channel)
-                juce::FloatVectorOperations::addWithMultiply (outputs[channel],
-                                                              sample.getReadPointer (std::min (channel, lastSampleChannel), voice.position),
-                                                              voice.gain,
-                                                              run);
+            group.gains[group.size] = voice.gain;
+            group.lengths[group.size] = run;
 
-            voice.position += run;
+            if (++group.size == voicesPerPass)
+                mixGroup (outputs, numOutputs, group);
         }
 
-        // Removing a finished voice now, rather than at its next visit, changes no output.
-        if (voice.position < sample.getNumSamples())
+        // One whose last frame is the block's last is visited again only in the next block.
+        if (remaining >= numFrames)
+        {
+            voice.position += numFrames;
             activeVoices[kept++] = voice;
+        }
     }
 
+    if (group.size > 0)
+        mixGroup (outputs, numOutputs, group);
+
     activeVoices.resize (kept);
+}
+
+void VellamoroAudioProcessor::updateSlotSources()
+{
+    slotSources = {};
+
+    for (size_t slot = 0; slot < std::min (slotSources.size(), sampleTable.size()); ++slot)
+    {
+        const auto& sample = sampleTable[slot];
+        const int lastChannel = sample.getNumChannels() - 1;
+
+        // A sample without channels plays silently, but its voices still move on and end.
+        if (lastChannel >= 0)
+            slotSources[slot].channels = { sample.getReadPointer (0), sample.getReadPointer (std::min (1, lastChannel)) };
+
+        slotSources[slot].length = sample.getNumSamples();
+    }
 }

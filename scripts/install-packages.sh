@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config juce-modules-source fonts-dejavu-core fontco
 if [[ "${1:-}" == "--tests" ]]; then
     # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and
     # read it back through Xlib; its text needs the font above.
-    packages+=(libgtest-dev ardour xvfb xauth libx11-dev)
+    packages+=(libgtest-dev libbenchmark-dev ardour xvfb xauth libx11-dev)
 fi
 
 missing=()

@@ -17,14 +17,6 @@ std::vector<juce::AudioBuffer<float>> decodeKit();
 class DrumEngineModel
 {
 public:
-    explicit DrumEngineModel (std::vector<juce::AudioBuffer<float>> samples);
-
-    void process (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi);
-    void reset() { voices.clear(); }
-
-    size_t getNumVoices() const noexcept { return voices.size(); }
-
-private:
     struct Voice
     {
         int position;
@@ -32,6 +24,16 @@ private:
         float gain;
     };
 
+    explicit DrumEngineModel (std::vector<juce::AudioBuffer<float>> samples);
+
+    void process (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi);
+    void reset() { voices.clear(); }
+
+    // The voices still listed, in order, including any that played their last frame at the
+    // end of the last block.
+    const std::vector<Voice>& getVoices() const noexcept { return voices; }
+
+private:
     std::vector<juce::AudioBuffer<float>> samples;
     std::vector<Voice> voices;
 };

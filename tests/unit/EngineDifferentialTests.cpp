@@ -55,8 +55,24 @@ juce::MidiBuffer randomMidi (std::mt19937& rng, int numFrames, int maxEvents)
     return midi;
 }
 
+// The same voices in the same order, at the same positions.
+::testing::AssertionResult sameVoices (const std::vector<DrumVoice>& actual, const std::vector<DrumEngineModel::Voice>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " voices listed instead of " << expected.size();
+
+    for (size_t v = 0; v < actual.size(); ++v)
+        if (actual[v].position != expected[v].position || actual[v].slot != expected[v].slot
+            || actual[v].gain != expected[v].gain)
+            return ::testing::AssertionFailure() << "voice " << v << " is at frame " << actual[v].position << " of slot "
+                                                 << actual[v].slot << " instead of frame " << expected[v].position
+                                                 << " of slot " << expected[v].slot;
+
+    return ::testing::AssertionSuccess();
+}
+
 // Runs both engines over the blocks, with outputs of numChannels channels, and reports the
-// first block that differs.
+// first block after which the output or the voice list differs.
 void expectSameAsModel (const std::vector<Block>& blocks, int numChannels)
 {
     VellamoroAudioProcessor processor;
@@ -72,6 +88,7 @@ void expectSameAsModel (const std::vector<Block>& blocks, int numChannels)
         model.process (expected, blocks[b].midi);
 
         ASSERT_TRUE (sameBits (actual, expected)) << "block " << b << " of " << blocks[b].numFrames << " frames";
+        ASSERT_TRUE (sameVoices (processor.getActiveVoices(), model.getVoices())) << "after block " << b;
     }
 }
 
@@ -146,3 +163,50 @@ TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
 
     expectSameAsModel (blocks, 2);
 }
+
+// Voices are mixed four at a time over their whole runs: groups whose runs end at different
+// frames, whole groups ending together, and voices leaving between groups. Lengths in frames,
+// by note: 36 bass 14713, 37 crash 80111, 39 hi-hat 14577, 40 hi-hat foot 13990,
+// 43 share drum 14701, 44 share stick 14799, 47 clap 12041.
+struct ScriptedRun
+{
+    const char* name;
+    std::vector<std::pair<int, std::vector<int>>> blocks;   // frames, and the notes started in that block
+};
+
+void PrintTo (const ScriptedRun& run, std::ostream* os) { *os << run.name; }
+
+class EngineGroups : public ::testing::TestWithParam<ScriptedRun> {};
+
+TEST_P (EngineGroups, MatchTheFrameByFrameModel)
+{
+    std::vector<Block> blocks;
+
+    for (const auto& [numFrames, notes] : GetParam().blocks)
+    {
+        juce::MidiBuffer midi;
+        for (int note : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + (7 * note + 13 * blocks.size()) % 127)), 0);
+        blocks.push_back ({ numFrames, midi });
+    }
+
+    expectSameAsModel (blocks, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scripted, EngineGroups, ::testing::Values (
+    // bass, share drum, hi-hat and share stick end at frames 213, 201, 77 and 299; the crash goes on.
+    ScriptedRun { "OneGroupEndingAtFourFrames", { { 14500, { 36, 43, 39, 44, 37 } }, { 512, {} }, { 64, {} } } },
+    // A late voice in the same group: its run is the whole block while the others end inside it.
+    ScriptedRun { "GroupOfOldAndNewVoices", { { 14000, { 36, 40, 43 } }, { 900, { 47 } }, { 300, { 39 } } } },
+    // Two basses play their last frame on a block's last frame; they go on the next block's first.
+    ScriptedRun { "LastFrameOnTheBlocksLast", { { 14000, { 36, 36, 37 } }, { 713, { 47, 43, 40 } }, { 512, {} }, { 32, {} } } },
+    // Nine claps end in one frame, two whole groups and one more, with a bass among them.
+    ScriptedRun { "NineEndingInOneFrame", { { 12000, { 47, 47, 47, 47, 47, 36, 47, 47, 47, 47 } }, { 100, {} } } },
+    // A group of four ends together and the list runs dry inside the block.
+    ScriptedRun { "DryOnAGroupEnd", { { 12000, { 47, 47, 47, 47 } }, { 4096, {} }, { 7, { 47 } } } },
+    // Empty blocks remove nothing, even voices that have played their last frame.
+    ScriptedRun { "EmptyBlocksKeepFinishedVoices", { { 12041, { 47, 36, 47 } }, { 0, {} }, { 0, { 39 } }, { 3, {} } } },
+    // Voices starting in one-frame blocks, so that every group holds runs at different positions.
+    ScriptedRun { "OneFrameBlocks", { { 1, { 36 } }, { 1, { 37, 39 } }, { 1, { 40 } }, { 1, { 43, 44, 47 } }, { 1, {} },
+                                      { 11990, { 47 } }, { 1, {} }, { 1, {} }, { 1, {} }, { 64, {} } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
