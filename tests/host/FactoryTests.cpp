@@ -93,8 +93,7 @@ protected:
         return found;
     }
 
-    // Where a host on Linux x86-64 looks for the module inside the bundle.
-    RawVst3Module module { QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so" };
+    RawVst3Module module { bundleModulePath };
     IPluginFactory2* factory = nullptr;
 };
 

@@ -20,6 +20,17 @@ Vst::Event noteOnAtMidiVelocity (int16 channel, int16 pitch, int velocity, int32
     return noteOn (channel, pitch, (float) velocity / 127.0f, offset);
 }
 
+std::vector<Vst::Event> eventsOf (const std::vector<TimedMessage>& messages)
+{
+    std::vector<Vst::Event> events;
+
+    for (const auto& m : messages)
+        events.push_back (noteOnAtMidiVelocity ((int16) (m.message.getChannel() - 1), (int16) m.message.getNoteNumber(),
+                                                m.message.getVelocity(), m.offset));
+
+    return events;
+}
+
 //==============================================================================
 HostOutput::HostOutput (int channels, int frames, bool shouldPassBus)
     : numChannels (channels), numFrames (frames), passBus (shouldPassBus),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostedKit.h"
 #include "RawVst3Host.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -13,11 +14,17 @@
 
 namespace quintarelo::test
 {
+// Where a host on Linux x86-64 looks for the module inside the bundle.
+inline constexpr const char* bundleModulePath = QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so";
+
 // A VST 3 note-on; the velocity is a fraction of full scale, as the interfaces carry it.
 Steinberg::Vst::Event noteOn (Steinberg::int16 channel, Steinberg::int16 pitch, float velocity, Steinberg::int32 offset = 0);
 
 // A note-on of a MIDI velocity of 1 to 127, which the framework turns back into exactly that velocity.
 Steinberg::Vst::Event noteOnAtMidiVelocity (Steinberg::int16 channel, Steinberg::int16 pitch, int velocity, Steinberg::int32 offset = 0);
+
+// The note-ons of a block of MIDI as the VST 3 events a host sends for them.
+std::vector<Steinberg::Vst::Event> eventsOf (const std::vector<TimedMessage>& messages);
 
 // The output buffers a host hands the processor for one block. Every channel has frames past the
 // block and there is one channel pointer more than the bus holds, all filled with a value the

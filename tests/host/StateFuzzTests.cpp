@@ -216,7 +216,7 @@ protected:
     }
 
     static constexpr int blockSize = 512;
-    RawVst3Module module { QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so" };
+    RawVst3Module module { bundleModulePath };
     std::unique_ptr<RawKit> kit;
 };
 } // namespace
