@@ -104,6 +104,7 @@ protected:
     struct Kit
     {
         virtual ~Kit() = default;
+        virtual bool isReady() const = 0;
         virtual juce::AudioBuffer<float> play (const Block& block) = 0;
         virtual juce::MemoryBlock getState() = 0;
         virtual void setState (const juce::MemoryBlock& state) = 0;
@@ -112,6 +113,8 @@ protected:
     struct HostedStateKit : Kit
     {
         std::unique_ptr<juce::AudioPluginInstance> instance = loadKit (44100.0, maxBlockSize);
+
+        bool isReady() const override { return instance != nullptr; }
 
         juce::AudioBuffer<float> play (const Block& block) override
         {
@@ -135,6 +138,7 @@ protected:
 
         RawKit kit;
 
+        bool isReady() const override { return kit.isReady(); }
         juce::AudioBuffer<float> play (const Block& block) override { return kit.play (block.numFrames, eventsOf (block.messages)); }
 
         juce::MemoryBlock getState() override
@@ -168,6 +172,7 @@ TEST_P (StateRestore, LeavesBothInstancesPlayingAsTheirModels)
     ASSERT_NE (module.getFactory(), nullptr) << module.getError();
     auto source = makeKit();
     auto target = makeKit();
+    ASSERT_TRUE (source->isReady() && target->isReady());
     const auto kit = decodeKit();
     DrumEngineModel sourceModel (kit), targetModel (kit);
 
@@ -182,6 +187,7 @@ TEST_P (StateRestore, LeavesBothInstancesPlayingAsTheirModels)
     for (int block = 0; block < 20; ++block)
         playBoth (block);
 
+    ASSERT_FALSE (sourceModel.getVoices().empty() || targetModel.getVoices().empty()) << "both should be sounding";
     const auto saved = source->getState();
     EXPECT_GT (saved.getSize(), 0u);
 
@@ -193,7 +199,6 @@ TEST_P (StateRestore, LeavesBothInstancesPlayingAsTheirModels)
     }
 
     EXPECT_EQ (target->getState(), saved);
-    EXPECT_FALSE (sourceModel.getVoices().empty() && targetModel.getVoices().empty()) << "restored while nothing sounded";
 }
 
 INSTANTIATE_TEST_SUITE_P (Paths, StateRestore, ::testing::Values ("JuceHosting", "RawComponent"),
