@@ -3,6 +3,7 @@
 // size of its private data as 8 bytes, before that the private data (a serialised ValueTree) and
 // an 8-byte zero; whatever comes first is the plug-in's own, which the plug-in ignores. Random
 // bytes alone stop at the tag, so most inputs carry the framing with random parts inside it.
+// Every other input comes in a stream that can tell its size, which the wrapper reads differently.
 
 #include "HostedKit.h"
 #include "RawKit.h"
@@ -240,7 +241,7 @@ TEST_F (RawStateFuzz, BrokenChunksLeaveTheKitPlaying)
 
         for (int i = 0; i < kind.count; ++i)
         {
-            ChunkStream chunk;
+            ChunkStream chunk (i % 2 == 1);
             chunk.bytes = kind.make (random, saved);
             reach.count (chunk.bytes);
             ++inputs;
