@@ -84,6 +84,12 @@ TEST (InstanceStress, NoVoiceSurvivesAThousandDeactivations)
         }
 
         kit.deactivate();
+
+        // A host that goes on calling process while the kit is off gets silence, and the notes
+        // it sends meanwhile start nothing.
+        if (cycle % 10 == 0)
+            ASSERT_TRUE (isSilent (kit.play (blockSizeFor (cycle), { noteOnAtMidiVelocity (0, 49, 127) })));
+
         kit.activate();
         model.reset();
 
