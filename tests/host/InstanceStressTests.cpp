@@ -26,7 +26,6 @@ std::vector<TimedMessage> notesFor (int instance, int block)
 
     return { on (1 + instance % 16, (instance * 5 + block * 7) % 128, 1 + (instance * 37 + block * 11) % 127) };
 }
-
 } // namespace
 
 //==============================================================================
