@@ -2,7 +2,7 @@
 // from, and the buses, state and processing of the component it creates.
 
 #include "HostedKit.h"
-#include "RawVst3Host.h"
+#include "RawKit.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -93,8 +93,7 @@ protected:
         return found;
     }
 
-    // Where a host on Linux x86-64 looks for the module inside the bundle.
-    RawVst3Module module { QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so" };
+    RawVst3Module module { bundleModulePath };
     IPluginFactory2* factory = nullptr;
 };
 
@@ -271,15 +270,6 @@ protected:
     Vst::IAudioProcessor* processor = nullptr;
     bool active = false;
 };
-
-Vst::Event noteOn (int16 channel, int16 pitch, float velocity, int32 offset = 0)
-{
-    Vst::Event e {};
-    e.type = Vst::Event::kNoteOnEvent;
-    e.sampleOffset = offset;
-    e.noteOn = { channel, pitch, 0.0f, velocity, 0, -1 };
-    return e;
-}
 
 Vst::Event noteOff (int16 channel, int16 pitch, int32 offset = 0)
 {

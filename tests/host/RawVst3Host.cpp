@@ -74,7 +74,14 @@ Steinberg::tresult queryOwnInterface (Steinberg::FUnknown* self, const Steinberg
 
 Steinberg::tresult PLUGIN_API ChunkStream::queryInterface (const Steinberg::TUID iid, void** obj)
 {
-    return queryOwnInterface (this, Steinberg::IBStream_iid, iid, obj);
+    if (sizeable && std::memcmp (iid, Steinberg::ISizeableStream_iid, sizeof (Steinberg::TUID)) == 0)
+    {
+        addRef();
+        *obj = static_cast<Steinberg::ISizeableStream*> (this);
+        return Steinberg::kResultOk;
+    }
+
+    return queryOwnInterface (static_cast<Steinberg::IBStream*> (this), Steinberg::IBStream_iid, iid, obj);
 }
 
 Steinberg::tresult PLUGIN_API ChunkStream::read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead)
@@ -131,6 +138,22 @@ Steinberg::tresult PLUGIN_API ChunkStream::tell (Steinberg::int64* pos)
         return Steinberg::kInvalidArgument;
 
     *pos = (Steinberg::int64) position;
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API ChunkStream::getStreamSize (Steinberg::int64& size)
+{
+    size = (Steinberg::int64) bytes.size();
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API ChunkStream::setStreamSize (Steinberg::int64 size)
+{
+    if (size < 0)
+        return Steinberg::kInvalidArgument;
+
+    bytes.resize ((size_t) size);
+    position = std::min (position, bytes.size());
     return Steinberg::kResultOk;
 }
 

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "HostedKit.h"
+#include "RawVst3Host.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quintarelo::test
+{
+// Where a host on Linux x86-64 looks for the module inside the bundle.
+inline constexpr const char* bundleModulePath = QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so";
+
+// A VST 3 note-on; the velocity is a fraction of full scale, as the interfaces carry it.
+Steinberg::Vst::Event noteOn (Steinberg::int16 channel, Steinberg::int16 pitch, float velocity, Steinberg::int32 offset = 0);
+
+// A note-on of a MIDI velocity of 1 to 127, which the framework turns back into exactly that velocity.
+Steinberg::Vst::Event noteOnAtMidiVelocity (Steinberg::int16 channel, Steinberg::int16 pitch, int velocity, Steinberg::int32 offset = 0);
+
+// The note-ons of a block of MIDI as the VST 3 events a host sends for them.
+std::vector<Steinberg::Vst::Event> eventsOf (const std::vector<TimedMessage>& messages);
+
+// The output buffers a host hands the processor for one block. Every channel has frames past the
+// block and there is one channel pointer more than the bus holds, all filled with a value the
+// plug-in never plays, so that anything written where no channel or frame exists shows.
+class HostOutput
+{
+public:
+    // numChannels 0 with passBus true passes a bus without channel buffers, as a host may for a
+    // disabled bus; passBus false passes no bus at all.
+    HostOutput (int numChannels, int numFrames, bool passBus = true);
+
+    Steinberg::Vst::AudioBusBuffers* getBuses() noexcept { return passBus ? &bus : nullptr; }
+    Steinberg::int32 getNumBuses() const noexcept { return passBus ? 1 : 0; }
+
+    // The block as played, one buffer channel per bus channel.
+    juce::AudioBuffer<float> getPlayed() const;
+
+    // Every guard frame and the spare channel still hold the fill value.
+    ::testing::AssertionResult guardsAreUntouched() const;
+
+    static constexpr float fill = -1234.5f;
+    static constexpr int guardFrames = 16;
+
+private:
+    int numChannels, numFrames;
+    bool passBus;
+    std::vector<std::vector<float>> storage;   // numChannels + 1 channels of numFrames + guardFrames
+    std::vector<float*> pointers;
+    Steinberg::Vst::AudioBusBuffers bus {};
+};
+
+// The bundle's processor component created from a factory and driven through nothing but the VST 3
+// interfaces, the way a host drives it: set up for a largest block, buses switched on, activated,
+// then processed block by block. Failures are reported to the running test.
+class RawKit
+{
+public:
+    RawKit (Steinberg::IPluginFactory& factory, int maxBlockSize, double sampleRate = 44100.0);
+    ~RawKit();
+
+    bool isReady() const noexcept { return processor != nullptr; }
+
+    Steinberg::Vst::IComponent& getComponent() noexcept { return *component; }
+    Steinberg::Vst::IAudioProcessor& getProcessor() noexcept { return *processor; }
+
+    // setActive and setProcessing, in the order a host calls them.
+    void activate();
+    void deactivate();
+
+    // One block of the given events into the given buffers; returns what process answered.
+    Steinberg::tresult process (HostOutput& output, int numFrames, std::vector<Steinberg::Vst::Event> events);
+
+    // One block into a stereo output, as played.
+    juce::AudioBuffer<float> play (int numFrames, std::vector<Steinberg::Vst::Event> events);
+
+private:
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    bool initialised = false, active = false;
+
+    RawKit (const RawKit&) = delete;
+    RawKit& operator= (const RawKit&) = delete;
+};
+} // namespace quintarelo::test
