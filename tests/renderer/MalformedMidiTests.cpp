@@ -81,13 +81,6 @@ void expectRefusedWithoutAFile (const ScratchFolder& folder, const juce::File& i
     EXPECT_EQ (namesIn (folder.getFolder()), std::vector<std::string> { input.getFileName().toStdString() });
 }
 
-juce::File write (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    file.deleteFile();
-    juce::FileOutputStream (file).write (bytes.getData(), bytes.getSize());
-    return file;
-}
-
 // One random change to a track: bytes overwritten, inserted or removed, with a bias towards
 // status bytes and the largest values, where the reader has decisions to make.
 void mutate (Bytes& track, juce::Random& random)
@@ -112,7 +105,7 @@ void mutate (Bytes& track, juce::Random& random)
 TEST (MalformedMidi, TheSeedFilePlays)
 {
     ScratchFolder folder;
-    const auto outcome = load (write (folder.get ("seed.mid"), rawMidiFile (1, 480, seedTracks())));
+    const auto outcome = load (writeFile (folder.get ("seed.mid"), rawMidiFile (1, 480, seedTracks())));
 
     EXPECT_FALSE (outcome.refused) << outcome.message;
     EXPECT_EQ (outcome.lastEventFrame, 9600);   // 480 ticks at 120 bpm, then 336 at 60 bpm: 1.2 s
@@ -126,7 +119,7 @@ TEST (MalformedMidi, EveryTruncationIsRefusedWithOneLineAndNoFile)
     {
         SCOPED_TRACE ("first " + std::to_string (size) + " bytes");
         ScratchFolder folder;
-        const auto input = write (folder.get ("cut.mid"), juce::MemoryBlock (whole.getData(), size));
+        const auto input = writeFile (folder.get ("cut.mid"), juce::MemoryBlock (whole.getData(), size));
         const auto outcome = load (input);
 
         ASSERT_TRUE (outcome.refused);
@@ -156,7 +149,7 @@ TEST (MalformedMidi, ScrambledFilesArePlayedOrRefusedAsTheRendererLoadsThem)
         if (random.nextInt (10) == 0)
             static_cast<juce::uint8*> (bytes.getData())[8 + random.nextInt (6)] = (juce::uint8) random.nextInt (256);
 
-        const auto input = write (folder.get ("scrambled.mid"), bytes);
+        const auto input = writeFile (folder.get ("scrambled.mid"), bytes);
         const auto outcome = load (input);
         (outcome.refused ? numRefused : numPlayed)++;
 
