@@ -1,6 +1,7 @@
 // Every input the renderer must refuse: one line on stderr naming the fault, a non-zero exit
 // status, and the output folder left as it was, without an OUT.wav or a temporary file.
 
+#include "RawMidi.h"
 #include "RendererRun.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,6 @@ juce::MemoryBlock oneNoteMidi (int numTracks)
     return stream.getMemoryBlock();
 }
 
-juce::File write (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    file.getParentDirectory().createDirectory();
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
-}
-
 juce::MemoryBlock textBytes (const char* text) { return { text, std::strlen (text) }; }
 
 juce::MemoryBlock changed (juce::MemoryBlock bytes, size_t offset, juce::uint8 value)
@@ -47,6 +41,23 @@ juce::MemoryBlock changed (juce::MemoryBlock bytes, size_t offset, juce::uint8 v
 }
 
 juce::MemoryBlock cut (const juce::MemoryBlock& bytes, size_t size) { return { bytes.getData(), size }; }
+
+// One track at one tick per beat and the slowest tempo a file can set (16.8 s per beat), with a
+// note after every one of the delta times.
+juce::MemoryBlock slowFile (int numLongestDeltas)
+{
+    Bytes track { 0x00, 0xff, 0x51, 0x03, 0xff, 0xff, 0xff, 0x00, 0x99, 36, 100 };
+    const auto longestDelta = variableLength (0x0fffffff);
+
+    for (int i = 0; i < numLongestDeltas; ++i)
+    {
+        track.insert (track.end(), longestDelta.begin(), longestDelta.end());
+        track.insert (track.end(), { 0x99, 38, 100 });
+    }
+
+    track.insert (track.end(), { 0x00, 0xff, 0x2f, 0x00 });
+    return rawMidiFile (0, 1, { track });
+}
 
 using Arguments = std::vector<std::string>;
 
@@ -63,7 +74,7 @@ void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
 
 std::string validInput (const ScratchFolder& folder)
 {
-    return write (folder.get ("in.mid"), oneNoteMidi (1)).getFullPathName().toStdString();
+    return writeFile (folder.get ("in.mid"), oneNoteMidi (1)).getFullPathName().toStdString();
 }
 
 // A valid IN.mid and OUT.wav in the folder, after the given options.
@@ -82,7 +93,7 @@ std::function<Arguments (const ScratchFolder&)> withInput (juce::MemoryBlock byt
 {
     return [bytes] (const ScratchFolder& folder)
     {
-        return Arguments { write (folder.get ("in.mid"), bytes).getFullPathName().toStdString(), folder.path ("out.wav") };
+        return Arguments { writeFile (folder.get ("in.mid"), bytes).getFullPathName().toStdString(), folder.path ("out.wav") };
     };
 }
 
@@ -110,7 +121,7 @@ std::vector<BadInput> badInputs()
         { "UnreadableInput",
           [midi] (const ScratchFolder& f)
           {
-              const auto file = write (f.get ("in.mid"), midi);
+              const auto file = writeFile (f.get ("in.mid"), midi);
               ::chmod (file.getFullPathName().toRawUTF8(), 0);
               return Arguments { file.getFullPathName().toStdString(), f.path ("out.wav") };
           },
@@ -123,10 +134,30 @@ std::vector<BadInput> badInputs()
         { "TruncatedTrack", withInput (cut (midi, midi.getSize() - 3)), 1, "truncated track: track 1 of 1 declares" },
         { "TruncatedChunkHeader", withInput (cut (midi, 18)), 1, "truncated track: track 1 of 1 is cut off in its chunk header" },
         { "MissingTrack", withInput (cut (twoTracks, 14 + (twoTracks.getSize() - 14) / 2)), 1, "truncated: the file ends before track 2 of 2" },
+        { "TempoWithoutItsBytes", withInput (rawMidiFile (0, 480, { { 0x00, 0xff, 0x51, 0x00, 0x83, 0x60, 0x99, 36, 100, 0x00, 0xff, 0x2f, 0x00 } })), 1,
+          "track 1 has a tempo change with 0 data bytes, not 3" },
+        { "EventsRunTooLong", withInput (slowFile (1)), 1, "its events run for 1250999.8 hours, longer than the 24 hours" },
+        { "FrameCountsOverflow",
+          [] (const ScratchFolder& f)
+          {
+              return Arguments { "--rate", "384000", writeFile (f.get ("in.mid"), slowFile (6000)).getFullPathName().toStdString(), f.path ("out.wav") };
+          },
+          1, "longer than the 24 hours" },
+        { "HugeInput",
+          [midi] (const ScratchFolder& f)
+          {
+              // Sparse: it takes no room on the disk, but reading it would take 64 GiB of memory.
+              const auto file = writeFile (f.get ("in.mid"), midi);
+              EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) 64 << 30), 0);
+              return Arguments { file.getFullPathName().toStdString(), f.path ("out.wav") };
+          },
+          1, "in.mid: larger than 16 MB, too large for a MIDI file" },
+        { "EndlessInput", [] (const ScratchFolder& f) { return Arguments { "/dev/zero", f.path ("out.wav") }; }, 1,
+          "/dev/zero: larger than 16 MB, too large for a MIDI file" },
         { "TrailingBytes", withInput ([midi] { auto b = midi; b.append ("junk", 4); return b; }()), 1, "4 bytes of unexpected data after the last track" },
 
         { "PluginMissing", withPlugin ([] (const ScratchFolder& f) { return f.get ("Nothing.vst3"); }), 1, "Nothing.vst3: no such plug-in bundle" },
-        { "PluginIsAFile", withPlugin ([] (const ScratchFolder& f) { return write (f.get ("Kit.vst3"), textBytes ("x")); }), 1, "Kit.vst3: not a VST 3 bundle" },
+        { "PluginIsAFile", withPlugin ([] (const ScratchFolder& f) { return writeFile (f.get ("Kit.vst3"), textBytes ("x")); }), 1, "Kit.vst3: not a VST 3 bundle" },
         { "PluginFolderNotNamedVst3", withPlugin ([] (const ScratchFolder& f) { f.get ("Kit").createDirectory(); return f.get ("Kit"); }), 1, "Kit: not a VST 3 bundle" },
         { "PluginBundleWithoutLibrary",
           withPlugin ([] (const ScratchFolder& f) { f.get ("Empty.vst3/Contents").createDirectory(); return f.get ("Empty.vst3"); }),
@@ -134,7 +165,7 @@ std::vector<BadInput> badInputs()
         { "PluginLibraryIsNotALibrary",
           withPlugin ([] (const ScratchFolder& f)
                       {
-                          write (f.get ("Broken.vst3/Contents/x86_64-linux/Broken.so"), textBytes ("not an ELF file"));
+                          writeFile (f.get ("Broken.vst3/Contents/x86_64-linux/Broken.so"), textBytes ("not an ELF file"));
                           return f.get ("Broken.vst3");
                       }),
           1, "Broken.vst3: the plug-in failed to load: " },
@@ -153,12 +184,12 @@ std::vector<BadInput> badInputs()
         { "OutputFolderMissing", withOutput ([] (const ScratchFolder& f) { return f.path ("missing/out.wav"); }), 1, "does not exist" },
         { "OutputFolderNotWritable", withOutput ([] (const ScratchFolder&) { return std::string ("/proc/out.wav"); }), 1, "/proc/out.wav: cannot write in /proc" },
         { "OutputIsAFolder", withOutput ([] (const ScratchFolder& f) { f.get ("out.wav").createDirectory(); return f.path ("out.wav"); }), 1, "out.wav: is a folder" },
-        { "OutputExists", withOutput ([] (const ScratchFolder& f) { return write (f.get ("out.wav"), textBytes ("keep")).getFullPathName().toStdString(); }), 1,
+        { "OutputExists", withOutput ([] (const ScratchFolder& f) { return writeFile (f.get ("out.wav"), textBytes ("keep")).getFullPathName().toStdString(); }), 1,
           "out.wav: already exists (--force replaces it)" },
         { "PictureExists",
           [] (const ScratchFolder& f)
           {
-              write (f.get ("out.png"), textBytes ("keep"));
+              writeFile (f.get ("out.png"), textBytes ("keep"));
               return withOptions ({ "--picture", f.path ("out.png") }) (f);
           },
           1, "out.png: already exists (--force replaces it)" },

@@ -104,6 +104,14 @@ std::vector<std::string> namesIn (const juce::File& folder)
     return names;
 }
 
+juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream (file).write (bytes.getData(), bytes.getSize());
+    return file;
+}
+
 juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, int format)
 {
     file.deleteFile();

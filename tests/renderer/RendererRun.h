@@ -40,6 +40,9 @@ private:
 // The names of every file in the folder, hidden ones included, sorted.
 std::vector<std::string> namesIn (const juce::File& folder);
 
+// The bytes as the whole of the file, an empty file included, its folder made when missing.
+juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes);
+
 juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, int format);
 
 // The decoded WAV, with its sample rate and bits per sample.

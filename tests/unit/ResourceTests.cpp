@@ -2,6 +2,7 @@
 // every WAV file, read straight from the RIFF layout.
 
 #include "BinaryData.h"
+#include "NotResourceNames.h"
 #include "WavLayout.h"
 
 #include <gtest/gtest.h>
@@ -143,19 +144,22 @@ TEST (ResourceTables, ListNamesAndFileNamesInTableOrder)
 
 TEST (ResourceLookup, NamesThatAreNotResourcesFindNothing)
 {
-    // "bbTs_wav" has the hash of "bass_wav": 'a' + 1 and 's' - 31 leave h * 31 + c unchanged.
-    ASSERT_EQ (expectedHash ("bbTs_wav"), expectedHash ("bass_wav"));
+    std::vector<std::string> resourceNames;
 
-    const std::string longName (100000, 'x');
-    const char* const names[] = { nullptr,     "",          "clap.wav",   "CLAP_WAV",   "clap_wav ",
-                                  "clap_wa",   "bbTs_wav",  "\xff\xfe\x80", longName.c_str(), "floortom" };
+    for (const auto& r : resources)
+        resourceNames.emplace_back (r.name);
 
-    for (auto* name : names)
+    for (const auto& notResource : notResourceNames (resourceNames))
     {
-        SCOPED_TRACE (name == nullptr ? "nullptr" : std::string (name).substr (0, 20));
+        SCOPED_TRACE (notResource.kind);
+
+        // Only a name with the same hash gets past the switch to the comparison of the names.
+        if (notResource.sharesHashWith)
+            ASSERT_EQ (expectedHash (*notResource.name), expectedHash (*notResource.sharesHashWith));
+
         int size = 12345;
-        EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr);
+        EXPECT_EQ (BinaryData::getNamedResource (notResource.get(), size), nullptr);
         EXPECT_EQ (size, 0);
-        EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (name), nullptr);
+        EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (notResource.get()), nullptr);
     }
 }
