@@ -44,12 +44,14 @@ juce::MidiBuffer readBurst (StepReader& reader, int numFrames)
 
     juce::MidiBuffer midi;
 
-    for (int i = 0; i < notes; ++i)
+    // Spread over the block and added latest first: the buffer finds each event's place by
+    // scanning from its start, so adding thousands in time order took most of the fuzzer's time.
+    for (int i = notes - 1; i >= 0; --i)
     {
         const juce::uint8 bytes[] = { (juce::uint8) ((status & 0xf0) | ((status + i) & 0x0f)),
                                       (juce::uint8) ((note + i * noteStep) & 0x7f),
                                       velocity };
-        midi.addEvent (bytes, 3, numFrames > 0 ? i % numFrames : 0);
+        midi.addEvent (bytes, 3, numFrames > 0 ? i * numFrames / notes : i);
     }
 
     return midi;
