@@ -5,6 +5,8 @@
 #include "ModelledProcessor.h"
 #include "StepReader.h"
 
+#include <iterator>
+
 using namespace quintarelo::fuzz;
 
 namespace
@@ -60,10 +62,10 @@ juce::MidiBuffer readBurst (StepReader& reader, int numFrames)
 struct Budget
 {
     // False once the block would take the input past its bounds; the input then ends there.
-    bool allows (const ModelledProcessor& kit, int numFrames, const juce::MidiBuffer& midi)
+    bool allows (const ModelledProcessor& modelled, int numFrames, const juce::MidiBuffer& midi)
     {
         // Every voice sounding and every note-on of the block, for the whole block.
-        const long long voices = (long long) kit.getNumVoices() + midi.getNumEvents();
+        const long long voices = (long long) modelled.getNumVoices() + midi.getNumEvents();
         voiceFrames += voices * numFrames + midi.getNumEvents();
         return ++blocks <= maxBlocks && voiceFrames <= maxVoiceFrames;
     }
@@ -76,7 +78,7 @@ struct Budget
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     StepReader reader (data, size);
-    ModelledProcessor kit;
+    ModelledProcessor modelled;
     Budget budget;
     int prepares = 0;
 
@@ -93,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 const int numChannels = bounded (reader.readByte(), maxChannels);
                 auto midi = kind == StepKind::burst ? readBurst (reader, numFrames) : readEvents (reader);
 
-                if (! budget.allows (kit, numFrames, midi))
+                if (! budget.allows (modelled, numFrames, midi))
                     return 0;
 
-                kit.process (numFrames, numChannels, midi);
+                modelled.process (numFrames, numChannels, midi);
                 break;
             }
 
@@ -106,20 +108,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 const int largestBlock = reader.readUint16();
 
                 if (++prepares <= maxPrepares)
-                    kit.prepare (rate, largestBlock);
+                    modelled.prepare (rate, largestBlock);
 
                 break;
             }
 
             case StepKind::release:
-                kit.release();
+                modelled.release();
                 break;
 
             case StepKind::state:
             {
                 int length = bounded (reader.readUint16(), maxStateBytes);
                 const auto* bytes = reader.readBytes (length);
-                kit.setState (bytes, length);
+                modelled.setState (bytes, length);
                 break;
             }
         }
