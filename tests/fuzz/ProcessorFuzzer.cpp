@@ -13,7 +13,7 @@ namespace
 {
 // Bounds on the work of one input, so that the fuzzer tries many inputs rather than a few long
 // ones: voice-frames the model plays (a voice adding one frame), blocks, and decodes of the kit.
-constexpr long long maxVoiceFrames = 1 << 21;
+constexpr long long maxVoiceFrames = 1 << 20;
 constexpr int maxBlocks = 256;
 constexpr int maxPrepares = 4;
 
