@@ -16,3 +16,4 @@ if [[ -z "${DISPLAY:-}" ]]; then
 else
     "${run_tests[@]}"
 fi
+"$root/scripts/fuzz.sh"

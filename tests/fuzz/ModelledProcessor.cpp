@@ -1,0 +1,155 @@
+#include "ModelledProcessor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace quintarelo::fuzz
+{
+namespace
+{
+[[noreturn]] void fail (const char* step, const juce::String& what)
+{
+    std::fprintf (stderr, "quintarelo fuzzer: after %s: %s\n", step, what.toRawUTF8());
+    std::abort();
+}
+
+const std::vector<juce::AudioBuffer<float>>& decodedKit()
+{
+    static const auto kit = test::decodeKit();
+    return kit;
+}
+
+test::DrumEngineModel& modelWithKit()
+{
+    static test::DrumEngineModel model (decodedKit());
+    return model;
+}
+
+// The same events, in the same order, at the same offsets, with the same bytes.
+bool sameEvents (const juce::MidiBuffer& actual, const juce::MidiBuffer& expected)
+{
+    auto a = actual.begin();
+    auto b = expected.begin();
+
+    for (; a != actual.end() && b != expected.end(); ++a, ++b)
+    {
+        const auto x = *a;
+        const auto y = *b;
+
+        if (x.samplePosition != y.samplePosition || x.numBytes != y.numBytes
+            || std::memcmp (x.data, y.data, (size_t) x.numBytes) != 0)
+            return false;
+    }
+
+    return a == actual.end() && b == expected.end();
+}
+
+void checkOutput (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    for (int channel = 0; channel < actual.getNumChannels(); ++channel)
+    {
+        const auto* samples = actual.getReadPointer (channel);
+        const auto* modelled = expected.getReadPointer (channel);
+
+        for (int frame = 0; frame < actual.getNumSamples(); ++frame)
+        {
+            const bool finite = std::isfinite (samples[frame]);
+            const bool silentWhereItMustBe = channel < 2 || samples[frame] == 0.0f;
+
+            if (finite && silentWhereItMustBe && std::memcmp (samples + frame, modelled + frame, sizeof (float)) == 0)
+                continue;
+
+            const auto where = "channel " + juce::String (channel) + " of " + juce::String (actual.getNumChannels())
+                             + ", frame " + juce::String (frame) + " of " + juce::String (actual.getNumSamples());
+
+            if (! finite)
+                fail ("a block", where + " is not finite");
+
+            if (! silentWhereItMustBe)
+                fail ("a block", where + " is not silent");
+
+            fail ("a block", where + ": got " + juce::String (samples[frame], 9) + ", the model plays "
+                                 + juce::String (modelled[frame], 9));
+        }
+    }
+}
+} // namespace
+
+ModelledProcessor::ModelledProcessor() : unprepared ({}), prepared (modelWithKit())
+{
+    prepared.reset();
+}
+
+void ModelledProcessor::process (int numFrames, int numChannels, juce::MidiBuffer& midi)
+{
+    const juce::MidiBuffer sent (midi);
+
+    juce::AudioBuffer<float> output (numChannels, numFrames);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::fill (output.getWritePointer (channel), std::numeric_limits<float>::quiet_NaN(), numFrames);
+
+    processor.processBlock (output, midi);
+
+    juce::AudioBuffer<float> expected (numChannels, numFrames);
+    model->process (expected, sent);
+
+    if (! sameEvents (midi, sent))
+        fail ("a block", "the MIDI buffer does not hold the events it was given");
+
+    checkOutput (output, expected);
+    checkVoices ("a block");
+}
+
+void ModelledProcessor::prepare (double sampleRate, int maximumBlockSize)
+{
+    processor.prepareToPlay (sampleRate, maximumBlockSize);
+
+    // A prepare without a release before it keeps the voices that are sounding.
+    model = &prepared;
+    checkVoices ("prepareToPlay");
+
+    if (processor.getSampleTable().size() != decodedKit().size())
+        fail ("prepareToPlay", juce::String (processor.getSampleTable().size()) + " samples in the table");
+}
+
+void ModelledProcessor::release()
+{
+    processor.releaseResources();
+
+    prepared.reset();
+    model = &unprepared;
+    checkVoices ("releaseResources");
+}
+
+void ModelledProcessor::setState (const void* data, int size)
+{
+    processor.setStateInformation (data, size);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    if (state.getSize() != 0)
+        fail ("setStateInformation", "the state holds " + juce::String (state.getSize()) + " bytes");
+
+    checkVoices ("setStateInformation");
+}
+
+void ModelledProcessor::checkVoices (const char* step) const
+{
+    const auto& actual = processor.getActiveVoices();
+    const auto& expected = model->getVoices();
+
+    if (actual.size() != expected.size())
+        fail (step, juce::String (actual.size()) + " voices, the model holds " + juce::String (expected.size()));
+
+    for (size_t v = 0; v < actual.size(); ++v)
+        if (actual[v].position != expected[v].position || actual[v].slot != expected[v].slot || actual[v].gain != expected[v].gain)
+            fail (step, "voice " + juce::String (v) + " is at frame " + juce::String (actual[v].position) + " of slot "
+                            + juce::String (actual[v].slot) + ", the model's at frame " + juce::String (expected[v].position)
+                            + " of slot " + juce::String (expected[v].slot));
+}
+} // namespace quintarelo::fuzz
