@@ -35,8 +35,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # Everything but the allocation test and the benchmark. Ardour's scanner is left out: it is not
-# instrumented, and with the runtime preloaded into it, it hangs on its way out, in a system
-# library's exit handler, after it has scanned the bundle.
+# instrumented, and with the runtime preloaded into it, the C library's locale lock is already
+# broken when its main starts, before any bundle is loaded, so it hangs on its way out.
 asan=$root/build/asan
 # A float converted to an integer it does not fit is undefined too, though not in "undefined".
 build_instrumented "$asan" address,undefined,float-cast-overflow all
