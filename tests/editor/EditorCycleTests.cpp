@@ -84,10 +84,25 @@ int countEntries (const char* folder)
     return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories);
 }
 
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+// The sanitizers' runtimes have it, but GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// A sanitizer takes the heap over from the C library, whose counters then stay at zero.
+size_t heapInUse()
+{
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+   #else
+    return mallinfo2().uordblks;
+   #endif
+}
+
 Footprint measureFootprint (const XDisplayReader& display)
 {
     return { juce::Desktop::getInstance().getNumComponents(), display.countOwnWindows(),
-             countEntries ("/proc/self/fd"), countEntries ("/proc/self/task"), mallinfo2().uordblks };
+             countEntries ("/proc/self/fd"), countEntries ("/proc/self/task"), heapInUse() };
 }
 
 // The background colour's corner pixel shows that the plug-in has drawn into the window.
