@@ -7,6 +7,7 @@
 
 #include "HostedKit.h"
 #include "RawKit.h"
+#include "StateChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@ using namespace Steinberg;
 
 namespace
 {
-using Bytes = std::vector<unsigned char>;
-
-const std::string privateTag = "JUCEPrivateData";
-constexpr size_t sizeFieldBytes = 8;
-
 Bytes randomBytes (juce::Random& random, int size)
 {
     Bytes bytes ((size_t) size);
@@ -33,31 +29,6 @@ Bytes randomBytes (juce::Random& random, int size)
 
     return bytes;
 }
-
-void append (Bytes& bytes, const Bytes& more) { bytes.insert (bytes.end(), more.begin(), more.end()); }
-
-Bytes littleEndian64 (std::uint64_t value)
-{
-    Bytes bytes;
-
-    for (size_t i = 0; i < sizeFieldBytes; ++i)
-        bytes.push_back ((unsigned char) (value >> (8 * i)));
-
-    return bytes;
-}
-
-// The wrapper's framing: the plug-in's part, the zero, the private part, its declared size, the tag.
-Bytes frame (const Bytes& pluginPart, const Bytes& privatePart, std::uint64_t declaredSize)
-{
-    auto chunk = pluginPart;
-    append (chunk, Bytes (sizeFieldBytes, 0));
-    append (chunk, privatePart);
-    append (chunk, littleEndian64 (declaredSize));
-    chunk.insert (chunk.end(), privateTag.begin(), privateTag.end());
-    return chunk;
-}
-
-Bytes frame (const Bytes& pluginPart, const Bytes& privatePart) { return frame (pluginPart, privatePart, privatePart.size()); }
 
 juce::Identifier randomName (juce::Random& random)
 {
@@ -123,6 +94,12 @@ Bytes cutShort (juce::Random& random, Bytes bytes)
     return bytes;
 }
 
+// The private data the wrapper saves, after random bytes of the plug-in's, declaring any size.
+Bytes withSavedPrivateData (juce::Random& random, std::uint64_t declaredSize)
+{
+    return frame (randomBytes (random, random.nextInt (64)), savedPrivateData (false), declaredSize);
+}
+
 struct InputKind
 {
     const char* name;
@@ -138,12 +115,7 @@ const InputKind inputKinds[] = {
     { "random bytes before a saved chunk", 1000, [] (auto& r, auto& saved) { auto c = randomBytes (r, 1 + r.nextInt (200)); append (c, saved); return c; } },
     { "random bytes after a saved chunk", 1000, [] (auto& r, auto& saved) { auto c = saved; append (c, randomBytes (r, 1 + r.nextInt (64))); return c; } },
     { "saved chunk declaring a smaller private size", 500,
-      [] (auto& r, auto& saved)
-      {
-          const auto privateSize = saved.size() - 2 * sizeFieldBytes - privateTag.size();
-          Bytes privatePart (saved.begin() + (std::ptrdiff_t) sizeFieldBytes, saved.end() - (std::ptrdiff_t) (sizeFieldBytes + privateTag.size()));
-          return frame (randomBytes (r, r.nextInt (64)), privatePart, (std::uint64_t) r.nextInt ((int) privateSize));
-      } },
+      [] (auto& r, auto&) { return withSavedPrivateData (r, (std::uint64_t) r.nextInt ((int) savedPrivateData (false).size())); } },
     { "private part with no room for the zero", 500,
       [] (auto& r, auto&)
       {
