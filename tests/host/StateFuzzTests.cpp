@@ -107,15 +107,15 @@ struct InputKind
     std::function<Bytes (juce::Random&, const Bytes& saved)> make;
 };
 
-// A declared private size larger than what lies before it makes the wrapper read before the
-// chunk's start, so every input here declares a size that fits.
 const InputKind inputKinds[] = {
-    { "random bytes", 1500, [] (auto& r, auto&) { return randomBytes (r, r.nextInt (300)); } },
+    { "random bytes", 1000, [] (auto& r, auto&) { return randomBytes (r, r.nextInt (300)); } },
     { "saved chunk cut short", 1000, [] (auto& r, auto& saved) { return cutShort (r, saved); } },
     { "random bytes before a saved chunk", 1000, [] (auto& r, auto& saved) { auto c = randomBytes (r, 1 + r.nextInt (200)); append (c, saved); return c; } },
     { "random bytes after a saved chunk", 1000, [] (auto& r, auto& saved) { auto c = saved; append (c, randomBytes (r, 1 + r.nextInt (64))); return c; } },
     { "saved chunk declaring a smaller private size", 500,
       [] (auto& r, auto&) { return withSavedPrivateData (r, (std::uint64_t) r.nextInt ((int) savedPrivateData (false).size())); } },
+    { "saved chunk declaring a larger private size", 500,
+      [] (auto& r, auto&) { return withSavedPrivateData (r, savedPrivateData (false).size() + 1 + (std::uint64_t) r.nextInt64()); } },
     { "private part with no room for the zero", 500,
       [] (auto& r, auto&)
       {
