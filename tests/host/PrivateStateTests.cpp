@@ -91,16 +91,9 @@ const std::vector<BrokenChunk>& otherTrees()
 // Long enough for any chunk here to be read many times over, short of the hangs they once caused.
 constexpr double hangLimitSeconds = 5.0;
 
-class RawPrivateState : public ::testing::Test
+class RawPrivateState : public RawKitTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE (module.getFactory(), nullptr) << module.getError();
-        kit = std::make_unique<RawKit> (*module.getFactory(), blockSize);
-        ASSERT_TRUE (kit->isReady());
-    }
-
     // The chunk handed over in both kinds of stream, which the wrapper reads by different code.
     void restore (const Bytes& bytes)
     {
@@ -132,10 +125,6 @@ protected:
     {
         return playModel (model, { blockSize, { on (1 + round % 16, 36 + round * 5 % 60, 1 + round * 17 % 127) } });
     }
-
-    static constexpr int blockSize = 512;
-    RawVst3Module module { bundleModulePath };
-    std::unique_ptr<RawKit> kit;
 };
 
 // The component behind an instance of JUCE's hosting, for the chunk it saves itself.

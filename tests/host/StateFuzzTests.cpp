@@ -169,16 +169,9 @@ struct Reach
     }
 };
 
-class RawStateFuzz : public ::testing::Test
+class RawStateFuzz : public RawKitTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE (module.getFactory(), nullptr) << module.getError();
-        kit = std::make_unique<RawKit> (*module.getFactory(), blockSize);
-        ASSERT_TRUE (kit->isReady());
-    }
-
     // A few notes through the kit and the model, which must stay in step.
     void expectPlaysLikeTheModel (DrumEngineModel& model, int round)
     {
@@ -187,10 +180,6 @@ protected:
         EXPECT_TRUE (sameBits (played, playModel (model, { blockSize, { on (1 + round % 16, note, 1 + round * 13 % 127) } })));
         EXPECT_TRUE (sameBits (kit->play (blockSize / 3, {}), playModel (model, { blockSize / 3, {} })));
     }
-
-    static constexpr int blockSize = 512;
-    RawVst3Module module { bundleModulePath };
-    std::unique_ptr<RawKit> kit;
 };
 } // namespace
 
