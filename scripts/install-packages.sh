@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
-# through fontconfig's configuration, and draws no text without one.
-packages=(cmake g++ make pkg-config juce-modules-source fonts-dejavu-core fontconfig-config)
+# through fontconfig's configuration, and draws no text without one. The build patches its copy of
+# the framework's VST 3 wrapper (framework-fixes/).
+packages=(cmake g++ make pkg-config patch juce-modules-source fonts-dejavu-core fontconfig-config)
 
 if [[ "${1:-}" == "--tests" ]]; then
     # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and

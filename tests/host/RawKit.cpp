@@ -157,4 +157,12 @@ juce::AudioBuffer<float> RawKit::play (int numFrames, std::vector<Vst::Event> ev
     EXPECT_TRUE (output.guardsAreUntouched());
     return output.getPlayed();
 }
+
+//==============================================================================
+void RawKitTest::SetUp()
+{
+    ASSERT_NE (module.getFactory(), nullptr) << module.getError();
+    kit = std::make_unique<RawKit> (*module.getFactory(), blockSize);
+    ASSERT_TRUE (kit->isReady());
+}
 } // namespace quintarelo::test

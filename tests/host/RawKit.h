@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace quintarelo::test
@@ -87,5 +88,16 @@ private:
 
     RawKit (const RawKit&) = delete;
     RawKit& operator= (const RawKit&) = delete;
+};
+
+// A test with the bundle's module open and one activated RawKit for blocks of up to blockSize.
+class RawKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    static constexpr int blockSize = 512;
+    RawVst3Module module { bundleModulePath };
+    std::unique_ptr<RawKit> kit;
 };
 } // namespace quintarelo::test

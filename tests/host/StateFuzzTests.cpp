@@ -7,6 +7,7 @@
 
 #include "HostedKit.h"
 #include "RawKit.h"
+#include "StateChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@ using namespace Steinberg;
 
 namespace
 {
-using Bytes = std::vector<unsigned char>;
-
-const std::string privateTag = "JUCEPrivateData";
-constexpr size_t sizeFieldBytes = 8;
-
 Bytes randomBytes (juce::Random& random, int size)
 {
     Bytes bytes ((size_t) size);
@@ -33,31 +29,6 @@ Bytes randomBytes (juce::Random& random, int size)
 
     return bytes;
 }
-
-void append (Bytes& bytes, const Bytes& more) { bytes.insert (bytes.end(), more.begin(), more.end()); }
-
-Bytes littleEndian64 (std::uint64_t value)
-{
-    Bytes bytes;
-
-    for (size_t i = 0; i < sizeFieldBytes; ++i)
-        bytes.push_back ((unsigned char) (value >> (8 * i)));
-
-    return bytes;
-}
-
-// The wrapper's framing: the plug-in's part, the zero, the private part, its declared size, the tag.
-Bytes frame (const Bytes& pluginPart, const Bytes& privatePart, std::uint64_t declaredSize)
-{
-    auto chunk = pluginPart;
-    append (chunk, Bytes (sizeFieldBytes, 0));
-    append (chunk, privatePart);
-    append (chunk, littleEndian64 (declaredSize));
-    chunk.insert (chunk.end(), privateTag.begin(), privateTag.end());
-    return chunk;
-}
-
-Bytes frame (const Bytes& pluginPart, const Bytes& privatePart) { return frame (pluginPart, privatePart, privatePart.size()); }
 
 juce::Identifier randomName (juce::Random& random)
 {
@@ -123,6 +94,12 @@ Bytes cutShort (juce::Random& random, Bytes bytes)
     return bytes;
 }
 
+// The private data the wrapper saves, after random bytes of the plug-in's, declaring any size.
+Bytes withSavedPrivateData (juce::Random& random, std::uint64_t declaredSize)
+{
+    return frame (randomBytes (random, random.nextInt (64)), savedPrivateData (false), declaredSize);
+}
+
 struct InputKind
 {
     const char* name;
@@ -130,20 +107,15 @@ struct InputKind
     std::function<Bytes (juce::Random&, const Bytes& saved)> make;
 };
 
-// A declared private size larger than what lies before it makes the wrapper read before the
-// chunk's start, so every input here declares a size that fits.
 const InputKind inputKinds[] = {
-    { "random bytes", 1500, [] (auto& r, auto&) { return randomBytes (r, r.nextInt (300)); } },
+    { "random bytes", 1000, [] (auto& r, auto&) { return randomBytes (r, r.nextInt (300)); } },
     { "saved chunk cut short", 1000, [] (auto& r, auto& saved) { return cutShort (r, saved); } },
     { "random bytes before a saved chunk", 1000, [] (auto& r, auto& saved) { auto c = randomBytes (r, 1 + r.nextInt (200)); append (c, saved); return c; } },
     { "random bytes after a saved chunk", 1000, [] (auto& r, auto& saved) { auto c = saved; append (c, randomBytes (r, 1 + r.nextInt (64))); return c; } },
     { "saved chunk declaring a smaller private size", 500,
-      [] (auto& r, auto& saved)
-      {
-          const auto privateSize = saved.size() - 2 * sizeFieldBytes - privateTag.size();
-          Bytes privatePart (saved.begin() + (std::ptrdiff_t) sizeFieldBytes, saved.end() - (std::ptrdiff_t) (sizeFieldBytes + privateTag.size()));
-          return frame (randomBytes (r, r.nextInt (64)), privatePart, (std::uint64_t) r.nextInt ((int) privateSize));
-      } },
+      [] (auto& r, auto&) { return withSavedPrivateData (r, (std::uint64_t) r.nextInt ((int) savedPrivateData (false).size())); } },
+    { "saved chunk declaring a larger private size", 500,
+      [] (auto& r, auto&) { return withSavedPrivateData (r, savedPrivateData (false).size() + 1 + (std::uint64_t) r.nextInt64()); } },
     { "private part with no room for the zero", 500,
       [] (auto& r, auto&)
       {
@@ -197,16 +169,9 @@ struct Reach
     }
 };
 
-class RawStateFuzz : public ::testing::Test
+class RawStateFuzz : public RawKitTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE (module.getFactory(), nullptr) << module.getError();
-        kit = std::make_unique<RawKit> (*module.getFactory(), blockSize);
-        ASSERT_TRUE (kit->isReady());
-    }
-
     // A few notes through the kit and the model, which must stay in step.
     void expectPlaysLikeTheModel (DrumEngineModel& model, int round)
     {
@@ -215,10 +180,6 @@ protected:
         EXPECT_TRUE (sameBits (played, playModel (model, { blockSize, { on (1 + round % 16, note, 1 + round * 13 % 127) } })));
         EXPECT_TRUE (sameBits (kit->play (blockSize / 3, {}), playModel (model, { blockSize / 3, {} })));
     }
-
-    static constexpr int blockSize = 512;
-    RawVst3Module module { bundleModulePath };
-    std::unique_ptr<RawKit> kit;
 };
 } // namespace
 
