@@ -17,11 +17,14 @@ build_instrumented() {
     local compile="-fsanitize=$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g1"
     local link="-fsanitize=$sanitizers"
 
+    local started=$SECONDS
+
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$compile" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$compile" \
         -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_MODULE_LINKER_FLAGS="$link" \
         -DQUINTARELO_BUILD_TESTS=ON -DQUINTARELO_BUILD_ALLOCATION_TESTS=OFF -DQUINTARELO_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$build" --parallel "$(nproc)" --target "$@"
+    echo "Build of $build: $(( SECONDS - started )) s"
 }
 
 # Instrumented code runs several times slower than the main suite's, the host's stress tests too.

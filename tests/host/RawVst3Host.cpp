@@ -87,7 +87,10 @@ Steinberg::tresult PLUGIN_API ChunkStream::queryInterface (const Steinberg::TUID
 Steinberg::tresult PLUGIN_API ChunkStream::read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead)
 {
     const auto count = std::min ((size_t) std::max (numBytes, 0), bytes.size() - std::min (position, bytes.size()));
-    std::memcpy (buffer, bytes.data() + position, count);
+    // An empty chunk has no data pointer to copy from, even for nothing.
+    if (count > 0)
+        std::memcpy (buffer, bytes.data() + position, count);
+
     position += count;
 
     if (numBytesRead != nullptr)

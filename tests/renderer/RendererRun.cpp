@@ -108,7 +108,12 @@ juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
-    juce::FileOutputStream (file).write (bytes.getData(), bytes.getSize());
+    juce::FileOutputStream stream (file);
+
+    // An empty block has no data pointer, which the stream would copy from even for nothing.
+    if (! bytes.isEmpty())
+        stream.write (bytes.getData(), bytes.getSize());
+
     return file;
 }
 
