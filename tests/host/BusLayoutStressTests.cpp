@@ -13,8 +13,6 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr int maxBlockSize = 512;
-
 struct OutputLayout
 {
     const char* name;
@@ -46,7 +44,7 @@ std::vector<TimedMessage> notesFor (int numFrames)
     return { on (1 + numFrames % 16, 36 + numFrames % 24, 40 + numFrames % 88, numFrames / 2) };
 }
 
-class BusLayoutStress : public ::testing::TestWithParam<OutputLayout>
+class BusLayoutStress : public RawKitTest, public ::testing::WithParamInterface<OutputLayout>
 {
 };
 } // namespace
@@ -54,36 +52,31 @@ class BusLayoutStress : public ::testing::TestWithParam<OutputLayout>
 TEST_P (BusLayoutStress, EveryBlockSizePlaysIntoTheChannelsThatExist)
 {
     const auto& layout = GetParam();
-    RawVst3Module module { bundleModulePath };
-    ASSERT_NE (module.getFactory(), nullptr) << module.getError();
-    RawKit kit (*module.getFactory(), maxBlockSize);
-    ASSERT_TRUE (kit.isReady());
-
-    kit.deactivate();
+    kit->deactivate();
 
     if (layout.arrangement != 0)
     {
         auto arrangement = layout.arrangement;
-        ASSERT_EQ (kit.getProcessor().setBusArrangements (nullptr, 0, &arrangement, 1), kResultTrue);
+        ASSERT_EQ (kit->getProcessor().setBusArrangements (nullptr, 0, &arrangement, 1), kResultTrue);
 
         Vst::SpeakerArrangement current = 0;
-        ASSERT_EQ (kit.getProcessor().getBusArrangement (Vst::kOutput, 0, current), kResultTrue);
+        ASSERT_EQ (kit->getProcessor().getBusArrangement (Vst::kOutput, 0, current), kResultTrue);
         ASSERT_EQ (current, layout.arrangement);
     }
 
-    ASSERT_EQ (kit.getComponent().activateBus (Vst::kAudio, Vst::kOutput, 0, layout.active), kResultTrue);
-    kit.activate();
+    ASSERT_EQ (kit->getComponent().activateBus (Vst::kAudio, Vst::kOutput, 0, layout.active), kResultTrue);
+    kit->activate();
 
     DrumEngineModel model (decodeKit());
     const int modelChannels = layout.heard ? std::min (layout.hostChannels, 2) : 0;
     int soundingBlocks = 0;
 
-    for (int numFrames = 0; numFrames <= maxBlockSize; ++numFrames)
+    for (int numFrames = 0; numFrames <= blockSize; ++numFrames)
     {
         SCOPED_TRACE (std::to_string (numFrames) + " frames");
         const Block block { numFrames, notesFor (numFrames) };
         HostOutput output (layout.hostChannels, numFrames, layout.passBus);
-        ASSERT_EQ (kit.process (output, numFrames, eventsOf (block.messages)), kResultTrue);
+        ASSERT_EQ (kit->process (output, numFrames, eventsOf (block.messages)), kResultTrue);
         ASSERT_TRUE (output.guardsAreUntouched());
 
         auto expected = playModel (model, block);
@@ -101,7 +94,7 @@ TEST_P (BusLayoutStress, EveryBlockSizePlaysIntoTheChannelsThatExist)
     }
 
     if (modelChannels > 0)
-        EXPECT_GT (soundingBlocks, maxBlockSize / 2);
+        EXPECT_GT (soundingBlocks, blockSize / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutStress, ::testing::ValuesIn (layouts), [] (const auto& info) { return std::string (info.param.name); });

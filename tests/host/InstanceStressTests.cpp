@@ -60,15 +60,12 @@ TEST (InstanceStress, SixtyFourInstancesEachPlayAsTheirOwnModel)
 }
 
 //==============================================================================
+using InstanceLifecycleStress = RawKitTest;
+
 // A host deactivates to change settings, to save power, or on a transport stop, with voices
 // sounding. When it activates again, nothing from before may be heard.
-TEST (InstanceStress, NoVoiceSurvivesAThousandDeactivations)
+TEST_F (InstanceLifecycleStress, NoVoiceSurvivesAThousandDeactivations)
 {
-    RawVst3Module module { bundleModulePath };
-    ASSERT_NE (module.getFactory(), nullptr) << module.getError();
-    RawKit kit (*module.getFactory(), maxBlockSize);
-    ASSERT_TRUE (kit.isReady());
-
     DrumEngineModel model (decodeKit());
 
     for (int cycle = 0; cycle < 1000; ++cycle)
@@ -79,23 +76,23 @@ TEST (InstanceStress, NoVoiceSurvivesAThousandDeactivations)
         for (int block = 0; block < 2; ++block)
         {
             const Block b { blockSizeFor (cycle + block), notesFor (cycle, block * 2) };
-            ASSERT_TRUE (sameBits (kit.play (b.numFrames, eventsOf (b.messages)), playModel (model, b)));
+            ASSERT_TRUE (sameBits (kit->play (b.numFrames, eventsOf (b.messages)), playModel (model, b)));
         }
 
-        kit.deactivate();
+        kit->deactivate();
 
         // A host that goes on calling process while the kit is off gets silence, and the notes
         // it sends meanwhile start nothing.
         if (cycle % 10 == 0)
-            ASSERT_TRUE (isSilent (kit.play (blockSizeFor (cycle), { noteOnAtMidiVelocity (0, 49, 127) })));
+            ASSERT_TRUE (isSilent (kit->play (blockSizeFor (cycle), { noteOnAtMidiVelocity (0, 49, 127) })));
 
-        kit.activate();
+        kit->activate();
         model.reset();
 
-        ASSERT_TRUE (isSilent (kit.play (blockSizeFor (cycle + 5), {})));
+        ASSERT_TRUE (isSilent (kit->play (blockSizeFor (cycle + 5), {})));
 
         const Block b { blockSizeFor (cycle + 3), { on (1 + cycle % 16, cycle % 128, 1 + cycle % 127) } };
-        ASSERT_TRUE (sameBits (kit.play (b.numFrames, eventsOf (b.messages)), playModel (model, b)));
+        ASSERT_TRUE (sameBits (kit->play (b.numFrames, eventsOf (b.messages)), playModel (model, b)));
     }
 }
 
