@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building (and, with --tests, testing) Quintarelo needs,
+# Installs the Debian packages that building (and, with --tests, testing) Quintarelo needs,
 # skipping those already installed. Uses sudo when not run as root.
 set -euo pipefail
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
 # the framework's VST 3 wrapper (framework-fixes/).
-packages=(cmake g++ make pkg-config patch juce-modules-source fonts-dejavu-core fontconfig-config)
+packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config)
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+if [[ -f $root/build/juce-7.0.5/complete ]]; then
+    # The private copy of Debian 12's JUCE (scripts/fetch-juce.sh) brings the framework's sources,
+    # not the libraries and headers they build against, which Debian 12's package depends on.
+    packages+=(libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+               libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev)
+else
+    packages+=(juce-modules-source)
+fi
 
 if [[ "${1:-}" == "--tests" ]]; then
     # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and
@@ -15,6 +26,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)
+    # The release tests install the package in fresh Debian roots.
+    packages+=(debootstrap)
 fi
 
 missing=()
