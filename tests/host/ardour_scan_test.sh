@@ -3,8 +3,10 @@
 # and checks what the scanner records in its cache file.
 set -euo pipefail
 
-bundle=${1:?usage: ardour_scan_test.sh PATH/TO/Quintarelo.vst3}
-ardour_libs=/usr/lib/ardour7
+# Ardour 7 on Debian 12, Ardour 8 on Debian 13: the newest Ardour installed, unless one is named.
+bundle=${1:?usage: ardour_scan_test.sh PATH/TO/Quintarelo.vst3 [ARDOUR_LIBRARY_FOLDER]}
+ardour_libs=${2:-$(ls -d /usr/lib/ardour[0-9]* 2>/dev/null | sort -V | tail -n 1)}
+ardour_libs=${ardour_libs:-/usr/lib/ardour7}
 scanner=$ardour_libs/ardour-vst3-scanner
 
 fail() {
@@ -27,8 +29,10 @@ echo "$output"
 grep -q "Found Plugin: Quintarelo$" <<<"$output" || fail "the scanner did not report 'Found Plugin: Quintarelo'"
 ! grep -qi "\[error\]" <<<"$output" || fail "the scanner reported an error"
 
-mapfile -t caches < <(find "$scratch/cache/ardour7/vst" -name '*.v3i' 2>/dev/null)
-[[ ${#caches[@]} -eq 1 ]] || fail "expected one .v3i cache file under \$XDG_CACHE_HOME/ardour7/vst, found ${#caches[@]}"
+# Each Ardour keeps its cache in a folder named after it, such as ardour7.
+cache_folder=$scratch/cache/$(basename "$ardour_libs")/vst
+mapfile -t caches < <(find "$cache_folder" -name '*.v3i' 2>/dev/null)
+[[ ${#caches[@]} -eq 1 ]] || fail "expected one .v3i cache file under $cache_folder, found ${#caches[@]}"
 cache=${caches[0]}
 
 echo "--- $(basename "$cache")"
@@ -86,8 +90,8 @@ for pair in "${expected[@]}"; do
 done
 
 module=$(attribute VST3Cache module)
-[[ $module == */Contents/x86_64-linux/Quintarelo.so ]] ||
-    { echo "FAIL: VST3Cache module is \"$module\", expected the bundle's Contents/x86_64-linux/Quintarelo.so" >&2; failures=$((failures + 1)); }
+[[ $module == "${bundle%/}/Contents/x86_64-linux/Quintarelo.so" ]] ||
+    { echo "FAIL: VST3Cache module is \"$module\", expected $bundle/Contents/x86_64-linux/Quintarelo.so" >&2; failures=$((failures + 1)); }
 
 [[ $failures -eq 0 ]] || fail "$failures cache attribute(s) differed"
 echo "PASS"
