@@ -1,0 +1,88 @@
+# Fresh Debian roots for the release tests; sourced by the scripts beside it.
+#
+# A root is a minimal Debian (debootstrap --variant=minbase) made from the mirror this machine's
+# apt uses. The first root of a release is kept as a tarball under ~/.cache/quintarelo, and the
+# packages its tests download are kept beside it, so a second run downloads little. Every root is
+# unpacked afresh and removed afterwards. Mounts are made in a mount namespace of the test's own
+# (see in_own_mount_namespace), so they go when the test ends, however it ends.
+
+roots_cache="${XDG_CACHE_HOME:-$HOME/.cache}/quintarelo/debian-roots"
+roots_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs this script again in a private mount namespace, unless it already is in one.
+in_own_mount_namespace() {
+    [[ $(id -u) -eq 0 ]] || fail "the Debian-root tests need root (debootstrap, chroot and mounts); run them as root"
+    command -v debootstrap >/dev/null || fail "debootstrap is not installed (scripts/install-packages.sh --tests installs it)"
+
+    if [[ -z ${QUINTARELO_IN_MOUNT_NAMESPACE:-} ]]; then
+        QUINTARELO_IN_MOUNT_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$@"
+    fi
+}
+
+# make_root SUITE DIR: a fresh minimal root of SUITE (bookworm, trixie) in DIR, ready for apt.
+make_root() {
+    local suite=$1 dir=$2
+    local tarball="$roots_cache/$suite-minbase.tar"
+    local archives="$roots_cache/$suite-archives"
+
+    mkdir -p "$roots_cache" "$archives"
+    rm -rf --one-file-system "$dir"
+    mkdir -p "$dir"
+
+    if [[ ! -f $tarball ]]; then
+        local mirror log="$dir.debootstrap.log"
+        mirror=$("$roots_project/scripts/debian-mirror.sh") || fail "cannot tell which Debian mirror to make the $suite root from"
+        echo "Making a minimal $suite root from $mirror (cached in $tarball afterwards)"
+
+        if ! debootstrap --variant=minbase "$suite" "$dir" "$mirror" >"$log" 2>&1; then
+            tail -n 20 "$log" >&2
+            fail "debootstrap could not make a $suite root from $mirror: is the package archive reachable? (whole log: $log)"
+        fi
+
+        rm -f "$log"
+        tar -C "$dir" -cf "$tarball.partial" . && mv "$tarball.partial" "$tarball"
+    else
+        tar -C "$dir" -xf "$tarball"
+    fi
+
+    cp /etc/resolv.conf "$dir/etc/resolv.conf"
+    mount -t proc proc "$dir/proc"
+    mount --bind /dev "$dir/dev"
+    mount --bind "$archives" "$dir/var/cache/apt/archives"
+
+    in_root "$dir" "apt-get update -qq" ||
+        fail "apt-get update failed in the $suite root: is the package archive reachable?"
+}
+
+# in_root DIR COMMAND: runs the shell command in the root, as root, with a clean environment.
+in_root() {
+    chroot "$1" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive /bin/bash -c "$2"
+}
+
+# install_in_root DIR PACKAGE...: apt-get install, without recommends; a path installs a .deb file.
+install_in_root() {
+    local dir=$1
+    shift
+    in_root "$dir" "cd /tmp && apt-get install -y -qq --no-install-recommends $* >/tmp/apt-install.log 2>&1" || {
+        tail -n 30 "$dir/tmp/apt-install.log" >&2
+        fail "apt-get install $* failed in $dir"
+    }
+}
+
+# remove_root DIR: unmounts and deletes the root.
+remove_root() {
+    local dir=$1 mount_point
+    for mount_point in var/cache/apt/archives dev proc; do
+        mountpoint -q "$dir/$mount_point" && umount "$dir/$mount_point"
+    done
+    if findmnt -rn -o TARGET | grep -qF "$dir/"; then
+        fail "something is still mounted under $dir; not removing it"
+    fi
+    rm -rf --one-file-system "$dir"
+}

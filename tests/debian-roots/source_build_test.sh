@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the project from source in a fresh Debian 13 root, whose packaged JUCE is 8.0.6, as a user
+# there would: the README's main command must stop at once and say what to do, and its
+# --fetch-juce form must build, install and play the instrument. Ardour's VST 3 scanner then checks
+# the bundle it installed.
+# usage: source_build_test.sh [SUITE]   (default trixie)
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/roots.sh"
+in_own_mount_namespace "$@"
+
+suite=${1:-trixie}
+started=$SECONDS
+dir="$roots_project/build/debian-roots/$suite-source"
+trap 'remove_root "$dir"' EXIT
+
+make_root "$suite" "$dir"
+
+# The working tree as it stands, less what git ignores (the build folders among it).
+mkdir -p "$dir/src"
+(cd "$roots_project" && git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} find {} -maxdepth 0 -type f -print0 |
+    tar --null -cf - --files-from=-) | tar -C "$dir/src" -xf -
+
+status=0
+output=$(in_root "$dir" "cd /src && bash scripts/build-and-install.sh" 2>&1) || status=$?
+echo "$output"
+[[ $status -ne 0 ]] || fail "the main command succeeded without JUCE 7.0.5"
+for said in "JUCE 7.0.5" "JUCE 8.0.6" "bash scripts/build-and-install.sh --fetch-juce"; do
+    grep -qF "$said" <<<"$output" || fail "the main command's message does not say \"$said\""
+done
+! in_root "$dir" "command -v cmake" >/dev/null || fail "the main command installed packages before it stopped"
+
+in_root "$dir" "cd /src && bash scripts/build-and-install.sh --fetch-juce" >"$dir.build.log" 2>&1 || {
+    tail -n 40 "$dir.build.log" >&2
+    fail "the main command with --fetch-juce failed in the $suite root (whole log: $dir.build.log)"
+}
+tail -n 4 "$dir.build.log"
+! grep -E "warning:" "$dir.build.log" || fail "the build printed warnings"
+rm -f "$dir.build.log"
+
+[[ -f $dir/root/.vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so ]] || fail "no bundle installed in ~/.vst3"
+[[ -s $dir/src/build/release/demo/demo-groove.wav ]] || fail "no demo render"
+
+install_in_root "$dir" ardour
+cp "$roots_project/tests/host/ardour_scan_test.sh" "$dir/tmp/"
+in_root "$dir" "bash /tmp/ardour_scan_test.sh /root/.vst3/Quintarelo.vst3"
+
+echo "PASS: built from source in a fresh $suite root ($((SECONDS - started)) s)"
