@@ -24,7 +24,7 @@ BALANCE_DB = {
     "ride": -5.4, "crash": +3.6, "share-drum": 0.0,
 }
 BALANCE_TOLERANCE_DB = 2.0
-LOUDEST_PEAK_DBFS = (-3.0, -1.0)
+LOUDEST_PEAK_RANGE_DBFS = (-3.0, -1.0)
 END_SECONDS = 0.001      # over its last millisecond a file dies into its silent last frame
 END_LSB = 2              # ... with no step larger than this
 TOMS = ["tom1", "tom2", "floor-tom"]
@@ -122,7 +122,7 @@ def main():
             problems.append(f"{stem}: {against_snare:+.1f} dB against the snare, "
                             f"the sound font's balance is {BALANCE_DB[stem]:+.1f}")
     loudest = max(peaks, key=peaks.get)
-    low, high = LOUDEST_PEAK_DBFS
+    low, high = LOUDEST_PEAK_RANGE_DBFS
     print(f"loudest peak: {loudest} at {peaks[loudest]:.2f} dBFS")
     if not low <= peaks[loudest] <= high:
         problems.append(f"loudest peak {peaks[loudest]:.2f} dBFS ({loudest}), "
