@@ -24,22 +24,23 @@ struct Resource
     std::uint32_t nameHash;
     std::uint32_t sampleRate;
     std::uint32_t frames;
+    double peakDecibels;   // where the one gain for the whole kit puts the file's peak
 };
 
 // In table order, which is not the slot order.
 const Resource resources[] = {
-    { "bass_wav",       "bass.wav",        &BinaryData::bass_wav,       58896,  0x9A2E798C, 44100, 14713 },
-    { "clap_wav",       "clap.wav",        &BinaryData::clap_wav,       48208,  0x2912B085, 48000, 12041 },
-    { "crash_wav",      "crash.wav",       &BinaryData::crash_wav,      320522, 0x6E1D3254, 44100, 80111 },
-    { "floortom_wav",   "floor-tom.wav",   &BinaryData::floortom_wav,   88408,  0x14F738F3, 44100, 22091 },
-    { "hihat_wav",      "hihat.wav",       &BinaryData::hihat_wav,      58352,  0x00C64727, 44100, 14577 },
-    { "hihatfoot_wav",  "hihat-foot.wav",  &BinaryData::hihatfoot_wav,  56004,  0x605B5F95, 44100, 13990 },
-    { "hihatopen_wav",  "hihat-open.wav",  &BinaryData::hihatopen_wav,  88252,  0x2AC72B71, 44100, 22052 },
-    { "ride_wav",       "ride.wav",        &BinaryData::ride_wav,       162256, 0xA5152725, 44100, 40553 },
-    { "sharedrum_wav",  "share-drum.wav",  &BinaryData::sharedrum_wav,  58848,  0xE7B2E7B2, 44100, 14701 },
-    { "sharestick_wav", "share-stick.wav", &BinaryData::sharestick_wav, 59240,  0x03322DBE, 44100, 14799 },
-    { "tom1_wav",       "tom1.wav",        &BinaryData::tom1_wav,       88544,  0xBEBBBBCC, 44100, 22125 },
-    { "tom2_wav",       "tom2.wav",        &BinaryData::tom2_wav,       88196,  0xBEC9D34D, 44100, 22038 },
+    { "bass_wav",       "bass.wav",        &BinaryData::bass_wav,       58896,  0x9A2E798C, 44100, 14713, -6.17 },
+    { "clap_wav",       "clap.wav",        &BinaryData::clap_wav,       48208,  0x2912B085, 48000, 12041, -2.00 },
+    { "crash_wav",      "crash.wav",       &BinaryData::crash_wav,      320522, 0x6E1D3254, 44100, 80111, -8.23 },
+    { "floortom_wav",   "floor-tom.wav",   &BinaryData::floortom_wav,   88408,  0x14F738F3, 44100, 22091, -4.19 },
+    { "hihat_wav",      "hihat.wav",       &BinaryData::hihat_wav,      58352,  0x00C64727, 44100, 14577, -13.15 },
+    { "hihatfoot_wav",  "hihat-foot.wav",  &BinaryData::hihatfoot_wav,  56004,  0x605B5F95, 44100, 13990, -12.77 },
+    { "hihatopen_wav",  "hihat-open.wav",  &BinaryData::hihatopen_wav,  88252,  0x2AC72B71, 44100, 22052, -13.10 },
+    { "ride_wav",       "ride.wav",        &BinaryData::ride_wav,       162256, 0xA5152725, 44100, 40553, -10.48 },
+    { "sharedrum_wav",  "share-drum.wav",  &BinaryData::sharedrum_wav,  58848,  0xE7B2E7B2, 44100, 14701, -2.08 },
+    { "sharestick_wav", "share-stick.wav", &BinaryData::sharestick_wav, 59240,  0x03322DBE, 44100, 14799, -5.76 },
+    { "tom1_wav",       "tom1.wav",        &BinaryData::tom1_wav,       88544,  0xBEBBBBCC, 44100, 22125, -2.81 },
+    { "tom2_wav",       "tom2.wav",        &BinaryData::tom2_wav,       88196,  0xBEC9D34D, 44100, 22038, -2.78 },
 };
 
 std::uint32_t expectedHash (const std::string& name)
@@ -109,8 +110,9 @@ TEST_P (EmbeddedResource, IsCanonicalSixteenBitStereoPcm)
     EXPECT_EQ (data.size, 4 * r.frames);
 }
 
-// The kit sits together and leaves headroom for stacked hits, and no sample clicks where it is cut.
-TEST_P (EmbeddedResource, PeaksBetweenMinusFourAndMinusTwoDecibelsAndEndsSilent)
+// Every drum keeps the level the sound font gives it against the others, the loudest leaves
+// headroom for stacked hits, and no sample clicks where it is cut.
+TEST_P (EmbeddedResource, PeaksAtItsLevelInTheKitAndEndsSilent)
 {
     const auto& r = GetParam();
     const auto layout = readWavLayout (*r.data, (size_t) r.bytes);
@@ -124,8 +126,7 @@ TEST_P (EmbeddedResource, PeaksBetweenMinusFourAndMinusTwoDecibelsAndEndsSilent)
         peak = std::max (peak, std::abs ((int) (std::int16_t) readLittleEndian16 (*r.data, data.offset + i)));
 
     const double peakDecibels = 20.0 * std::log10 (peak / 32768.0);
-    EXPECT_GE (peakDecibels, -4.0);
-    EXPECT_LE (peakDecibels, -2.0);
+    EXPECT_NEAR (peakDecibels, r.peakDecibels, 0.01);
     EXPECT_EQ (readLittleEndian32 (*r.data, data.offset + data.size - 4), 0u) << "last frame";
 }
 

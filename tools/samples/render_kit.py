@@ -3,7 +3,8 @@
 
 Each drum is one note of the General MIDI percussion kit (channel 10,
 bank 128 / program 0), rendered by fluidsynth to 32-bit float with reverb and
-chorus off, then trimmed, faded, normalised and written as 16-bit stereo WAV.
+chorus off, then trimmed and faded. One gain for the whole kit keeps the sound
+font's balance between the drums; each is written as 16-bit stereo WAV.
 Nothing random happens anywhere, so the output is byte-identical run to run.
 
 Usage: python3 tools/samples/render_kit.py [--soundfont SF2] [--out DIR]
@@ -42,10 +43,11 @@ KIT = [
 # Only the crash carries a name tag; the plug-in's loader is expected to skip it.
 INFO_NAMES = {"crash": "Crash cymbal"}
 
-VELOCITY = 127           # the kit has no velocity layers; 127 opens the velocity filter fully
+VELOCITY = 127           # the same for every drum; 127 opens the velocity filter fully
 HOLD_SECONDS = 3.0       # note-off well after the longest sample ends, so no release is heard
-FADE_FRACTION = 0.25     # raised-cosine fade over the last quarter of every sample
-PEAK_DBFS = -3.0
+FADE_FRACTION = 0.4      # the fixed lengths cut most drums still ringing: fade their last 40 %
+FADE_DEPTH_DB = -60.0    # ... exponentially to this far below where the fade starts
+LOUDEST_PEAK_DBFS = -2.0 # where the kit gain puts the loudest file's peak
 FULL_SCALE = 32768.0
 
 
@@ -108,21 +110,32 @@ def trim_leading_silence(samples):
     return samples[start:]
 
 
+def fade_start(frames):
+    """The first frame of the fade; the last frame is silent, so the fade ends one before it."""
+    return frames - 1 - round(frames * FADE_FRACTION)
+
+
 def fade_out(samples, frames):
-    """Raised-cosine fade ending on an exact zero frame, so the cut never clicks."""
-    span = round(frames * FADE_FRACTION)
-    first = frames - span
+    """A constant fall in decibels, which the ear hears as the drum dying away, down to
+    FADE_DEPTH_DB at the last frame but one, then an exact zero frame."""
+    first = fade_start(frames)
+    span = frames - 1 - first
     for k in range(span):
-        gain = 0.5 * (1.0 + math.cos(math.pi * k / (span - 1)))
+        gain = 10 ** (FADE_DEPTH_DB / 20 * k / (span - 1))
         i = 2 * (first + k)
         samples[i] *= gain
         samples[i + 1] *= gain
+    samples[-2:] = [0.0, 0.0]
 
 
-def to_int16(samples):
-    """One gain for both channels (keeps the kit's panning), plain rounding."""
-    peak = max(abs(v) for v in samples)
-    gain = FULL_SCALE * 10 ** (PEAK_DBFS / 20) / peak
+def kit_gain(kit_samples):
+    """The one gain for every drum and channel that puts the loudest peak at LOUDEST_PEAK_DBFS."""
+    peak = max(max(abs(v) for v in samples) for samples in kit_samples)
+    return FULL_SCALE * 10 ** (LOUDEST_PEAK_DBFS / 20) / peak
+
+
+def to_int16(samples, gain):
+    """Plain rounding: nothing random, so the files rebuild byte for byte."""
     return array("h", (math.floor(v * gain + 0.5) for v in samples))
 
 
@@ -146,15 +159,15 @@ def wav_bytes(pcm, rate, extra=b""):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-def make_sample(soundfont, entry, workdir):
+def faded_drum(soundfont, entry, workdir):
+    """One drum's float samples, cut to its length and faded out."""
     stem, key, rate, frames = entry
     samples = trim_leading_silence(render(soundfont, key, rate, workdir))
     if len(samples) < 2 * frames:
         fail(f"{stem}: render gave {len(samples) // 2} frames, need {frames}")
     samples = samples[:2 * frames]
     fade_out(samples, frames)
-    extra = info_chunk(INFO_NAMES[stem]) if stem in INFO_NAMES else b""
-    return wav_bytes(to_int16(samples), rate, extra)
+    return samples
 
 
 def main():
@@ -165,10 +178,14 @@ def main():
     check_tools(args.soundfont)
     args.out.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="render_kit-") as tmp:
-        for entry in KIT:
-            path = args.out / f"{entry[0]}.wav"
-            path.write_bytes(make_sample(args.soundfont, entry, Path(tmp)))
-            print(f"wrote {path}")
+        kit = [faded_drum(args.soundfont, entry, Path(tmp)) for entry in KIT]
+    gain = kit_gain(kit)
+    print(f"kit gain {20 * math.log10(gain / FULL_SCALE):+.2f} dB")
+    for (stem, _, rate, _), samples in zip(KIT, kit):
+        extra = info_chunk(INFO_NAMES[stem]) if stem in INFO_NAMES else b""
+        path = args.out / f"{stem}.wav"
+        path.write_bytes(wav_bytes(to_int16(samples, gain), rate, extra))
+        print(f"wrote {path}")
 
 
 if __name__ == "__main__":
