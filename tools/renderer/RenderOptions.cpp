@@ -38,7 +38,8 @@ juce::String usage()
     return "Usage: quintarelo-render [options] IN.mid OUT.wav\n"
            "Plays a Standard MIDI File (format 0 or 1) through a VST 3 instrument into a WAV file.\n"
            "\n"
-           "  --plugin PATH.vst3  the instrument (default: the Quintarelo bundle of the build, else ~/.vst3/Quintarelo.vst3)\n"
+           "  --plugin PATH.vst3  the instrument (default: the Quintarelo bundle of the build, else ~/.vst3/Quintarelo.vst3,\n"
+           "                      else /usr/lib/vst3/Quintarelo.vst3)\n"
            "  --rate HZ           sample rate, 8000 to 384000 (default 44100)\n"
            "  --block FRAMES      frames per processing block, 1 to 16384 (default 512)\n"
            "  --tail SECONDS      time rendered after the last MIDI event, 0 to 600 (default 2)\n"
@@ -51,11 +52,14 @@ juce::String usage()
 juce::File defaultPlugin()
 {
     const juce::File built (QUINTARELO_BUNDLE_PATH);
+    const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Quintarelo.vst3");
+    const juce::File system ("/usr/lib/vst3/Quintarelo.vst3");
 
-    if (built.isDirectory())
-        return built;
+    for (const auto& candidate : { built, user, system })
+        if (candidate.isDirectory())
+            return candidate;
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Quintarelo.vst3");
+    return user;
 }
 
 RenderOptions parseOptions (const juce::StringArray& arguments)
