@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building (and, with --tests, testing) Quintarelo needs,
-# skipping those already installed. Uses sudo when not run as root.
+# Installs the Debian 12 packages that building Quintarelo needs (with --package, also packaging
+# it; with --tests, also testing it), skipping those already installed. Uses sudo when not root.
 set -euo pipefail
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
 # the framework's VST 3 wrapper (framework-fixes/).
 packages=(cmake g++ make pkg-config patch juce-modules-source fonts-dejavu-core fontconfig-config)
+
+# The Debian package: dpkg-shlibdeps and dpkg-gencontrol compute and write its control file, and
+# lintian checks the result. The test suite builds the package too.
+if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
+    packages+=(dpkg-dev xz-utils lintian)
+fi
 
 if [[ "${1:-}" == "--tests" ]]; then
     # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and
