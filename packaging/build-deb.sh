@@ -7,12 +7,8 @@ set -euo pipefail
 build=$(realpath "${1:?usage: build-deb.sh BUILD-DIR OUTPUT.deb}")
 output=$(realpath -m "${2:?usage: build-deb.sh BUILD-DIR OUTPUT.deb}")
 packaging=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$packaging")
 
-if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
-                        dpkg-parsechangelog -l "$packaging/changelog" -S Timestamp)
-fi
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$packaging/source-date-epoch.sh")}
 export SOURCE_DATE_EPOCH
 
 # Debian's own layout, which dpkg-shlibdeps expects: the package's tree in debian/PACKAGE.

@@ -11,7 +11,7 @@ packages=(cmake g++ make pkg-config patch juce-modules-source fonts-dejavu-core 
 # The Debian package: dpkg-shlibdeps and dpkg-gencontrol compute and write its control file, and
 # lintian checks the result. The test suite builds the package too.
 if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
-    packages+=(dpkg-dev xz-utils lintian)
+    packages+=(dpkg-dev lintian)
 fi
 
 if [[ "${1:-}" == "--tests" ]]; then

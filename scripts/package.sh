@@ -9,6 +9,11 @@ package=build/release/quintarelo_1.0.0_amd64.deb
 
 "$root/scripts/install-packages.sh" --package
 
+# The compiler writes this time for __DATE__ and __TIME__, which the framework compiles in, so that
+# a clean build of the same commit gives the same binaries.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$root/packaging/source-date-epoch.sh")}
+export SOURCE_DATE_EPOCH
+
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
