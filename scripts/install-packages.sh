@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --tests, testing) Quintarelo needs,
-# skipping those already installed. Uses sudo when not run as root.
+# Installs the Debian packages that building Quintarelo needs (with --package, also packaging
+# it; with --tests, also testing it), skipping those already installed. Uses sudo when not root.
 set -euo pipefail
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
@@ -17,6 +17,12 @@ if [[ -f $root/build/juce-7.0.5/complete ]]; then
                libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev)
 else
     packages+=(juce-modules-source)
+fi
+
+# The Debian package: dpkg-shlibdeps and dpkg-gencontrol compute and write its control file, and
+# lintian checks the result. The test suite builds the package too.
+if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
+    packages+=(dpkg-dev lintian)
 fi
 
 if [[ "${1:-}" == "--tests" ]]; then

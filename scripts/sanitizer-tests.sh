@@ -39,11 +39,12 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # Everything but the allocation test and the benchmark. Ardour's scanner is left out: it is not
 # instrumented, and with the runtime preloaded into it, the C library's locale lock is already
-# broken when its main starts, before any bundle is loaded, so it hangs on its way out.
+# broken when its main starts, before any bundle is loaded, so it hangs on its way out. So are the
+# checks of the release's libraries and package, which the sanitizers' own runtimes would fail.
 asan=$root/build/asan
 # A float converted to an integer it does not fit is undefined too, though not in "undefined".
 build_instrumented "$asan" address,undefined,float-cast-overflow all
-run_tests "$asan" --exclude-regex '^host\.ArdourScan$'
+run_tests "$asan" --exclude-regex '^(host\.ArdourScan|release\..*Dependencies|release\.Package)$'
 
 tsan=$root/build/tsan
 build_instrumented "$tsan" thread quintarelo_editor_tests

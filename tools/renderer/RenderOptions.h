@@ -17,7 +17,7 @@ struct RenderOptions
 
 juce::String usage();
 
-// The bundle the build produced, else the one installed in ~/.vst3.
+// The bundle the build produced, else the one installed in ~/.vst3, else the system-wide one.
 juce::File defaultPlugin();
 
 // Throws a RenderFailure with usageExitStatus for anything it cannot accept.
