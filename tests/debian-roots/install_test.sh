@@ -4,14 +4,14 @@
 # finds them, indexes the instrument there under its identity. With a render checker, it also
 # renders a groove there with the packaged quintarelo-render (its default bundle) and checks the
 # audio against the engine model, bit for bit.
-# usage: package_test.sh SUITE PACKAGE.deb [RENDER_CHECKER]
+# usage: install_test.sh SUITE PACKAGE.deb [RENDER_CHECKER]
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/roots.sh"
 in_own_mount_namespace "$@"
 
-suite=${1:?usage: package_test.sh SUITE PACKAGE.deb [RENDER_CHECKER]}
-package=$(realpath "${2:?usage: package_test.sh SUITE PACKAGE.deb [RENDER_CHECKER]}")
+suite=${1:?usage: install_test.sh SUITE PACKAGE.deb [RENDER_CHECKER]}
+package=$(realpath "${2:?usage: install_test.sh SUITE PACKAGE.deb [RENDER_CHECKER]}")
 checker=${3:-}
 [[ -f $package ]] || fail "no package at $package"
 

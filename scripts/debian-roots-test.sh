@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The release tests: builds the Debian package, installs it in fresh Debian 12 and Debian 13 roots
+# next to each release's Ardour, whose VST 3 scanner must index the instrument in /usr/lib/vst3;
+# in Debian 13 it also renders through the installed bundle, checked against the engine model
+# bit for bit, and builds the project from source there. Needs root and the Debian package archive.
+# The roots' base systems and downloaded packages are kept in ~/.cache/quintarelo/debian-roots.
+# usage: debian-roots-test.sh [--package PACKAGE.deb]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+tests="$root/build/tests"
+roots="$root/tests/debian-roots"
+
+"$root/scripts/install-packages.sh" --tests
+
+# The render checker links the engine model, which lives in the test build.
+cmake -S "$root" -B "$tests" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=ON >/dev/null
+cmake --build "$tests" --parallel "$(nproc)" --target quintarelo_foreign_render_check
+checker=$(find "$tests" -type f -name quintarelo_foreign_render_check -perm -u+x | head -n 1)
+
+# The test command hands in the package it built from the test tree; alone, this builds a Release.
+if [[ ${1:-} == --package ]]; then
+    package=$(realpath "${2:?usage: debian-roots-test.sh [--package PACKAGE.deb]}")
+else
+    package="$root/$("$root/scripts/package.sh" | tail -n 1)"
+fi
+
+timed() {
+    local started=$SECONDS
+    "$@"
+    echo "Took $(( SECONDS - started )) s: $(basename "$2") ${*:3}"
+}
+
+# The Debian 12 root waits mostly on downloads and dpkg, so it runs beside the Debian 13 ones.
+bookworm_log="$root/build/debian-roots-bookworm.log"
+mkdir -p "$root/build"
+timed bash "$roots/install_test.sh" bookworm "$package" >"$bookworm_log" 2>&1 &
+bookworm=$!
+
+# A failure still waits for the Debian 12 root, which cleans up after itself.
+status=0
+timed bash "$roots/install_test.sh" trixie "$package" "$checker" || status=$?
+[[ $status -ne 0 ]] || timed bash "$roots/source_build_test.sh" trixie || status=$?
+
+bookworm_status=0
+wait "$bookworm" || bookworm_status=$?
+cat "$bookworm_log"
+(( status != 0 )) && exit "$status"
+exit "$bookworm_status"
