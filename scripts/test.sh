@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Builds the plug-in and every test program, runs the whole test suite, runs it again with the
-# bundle and the tests built under sanitizers, then fuzzes the processor for a minute.
+# Builds the plug-in and every test program and runs the whole test suite (the tests preset); then
+# runs it again with the bundle and the tests built under sanitizers, and fuzzes the processor for
+# a minute. With --quick, only the first: one build tree, every suite in it, no sanitizers.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build/tests"
+quick=false
+
+case ${1:-} in
+    --quick) quick=true ;;
+    "") ;;
+    *) echo "usage: test.sh [--quick]" >&2; exit 2 ;;
+esac
 
 "$root/scripts/install-packages.sh" --tests
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cd "$root"
+started=$SECONDS
+cmake --preset tests >/dev/null
+cmake --build --preset tests --parallel "$(nproc)"
 # The editor tests need an X display.
-"$root/scripts/with-display.sh" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
-"$root/scripts/sanitizer-tests.sh"
-"$root/scripts/fuzz.sh"
+scripts/with-display.sh ctest --preset tests --parallel "$(nproc)"
+echo "Main suite, build included: $(( SECONDS - started )) s"
+
+if [[ $quick == true ]]; then
+    exit 0
+fi
+
+scripts/sanitizer-tests.sh
+scripts/fuzz.sh
