@@ -349,6 +349,17 @@ TEST_P (RawPlayback, MatchesTheModelBitForBit)
 INSTANTIATE_TEST_SUITE_P (Scenarios, RawPlayback, ::testing::ValuesIn (midiScenarios()),
                           [] (const auto& test) { return test.param.name; });
 
+// A host need not send velocities of exactly n / 127: the framework rounds to the nearest MIDI
+// velocity, which is what the plug-in plays.
+using RawVelocity = RawKitTest;
+
+TEST_F (RawVelocity, FractionsOfFullScalePlayAtTheNearestMidiVelocity)
+{
+    DrumEngineModel model (decodeKit());
+    const auto played = kit->play (blockSize, { noteOn (0, 38, 0.5f), noteOn (1, 38, 0.5f), noteOn (2, 47, 0.75f, 9) });
+    EXPECT_TRUE (sameBits (played, playModel (model, { blockSize, { on (1, 38, 64), on (2, 38, 64), on (3, 47, 95) } })));
+}
+
 //==============================================================================
 // What a host reads from the view before it opens a window for it.
 TEST_F (RawController, OffersOneFixedEditorViewOfFourHundredByThreeHundredForX11)
