@@ -9,8 +9,8 @@
 // resource table is in the order of the resource names, whatever the order of the slots.
 //
 // The framework's juce_add_binary_data is not used: its getNamedResourceOriginalFilename hands a
-// null name to strcmp, and its symbols cannot be exported from a library built with hidden
-// visibility, as hosts and tools that read the resources need.
+// null name to strcmp, which crashes whoever asks with one. This writes the same interface with
+// lookups that are safe for any name, and marks what the library exports.
 
 #include <algorithm>
 #include <cctype>
