@@ -1,7 +1,7 @@
 // What the engine costs per voice-frame, against the frame-by-frame loop it must match and the
 // plain streaming multiply-add it is bound by; what an empty block costs; how long preparing takes.
 
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
 #include "ResultTable.h"
 #include "SteadyVoices.h"
 #include "StreamingBounds.h"

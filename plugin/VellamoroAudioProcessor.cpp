@@ -12,6 +12,9 @@ VellamoroAudioProcessor::VellamoroAudioProcessor()
 
 const juce::String VellamoroAudioProcessor::getName() const { return "Quintarelo"; }
 bool VellamoroAudioProcessor::acceptsMidi() const { return true; }
+// The MIDI buffer leaves processBlock holding the events it came with, which a host running the
+// processor in-process may pass on. The VST 3 wrapper does not ask: its buses follow the build's
+// NEEDS_MIDI_OUTPUT, so a host that loads the bundle sees no MIDI output.
 bool VellamoroAudioProcessor::producesMidi() const { return true; }
 bool VellamoroAudioProcessor::isMidiEffect() const { return false; }
 double VellamoroAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -51,14 +54,10 @@ juce::AudioProcessorEditor* VellamoroAudioProcessor::createEditor() { return new
 
 void VellamoroAudioProcessor::loadFiles()
 {
-    static const char* const files[] = { "bass_wav",      "crash_wav",      "floortom_wav", "hihat_wav",
-                                         "hihatfoot_wav", "hihatopen_wav",  "ride_wav",     "sharedrum_wav",
-                                         "sharestick_wav", "tom1_wav",      "tom2_wav",     "clap_wav" };
-
     if (wavFormat == nullptr)
         return;
 
-    for (auto* name : files)
+    for (auto* name : KitSlots::resourceNames)
     {
         int numBytes = 0;
         auto* data = BinaryData::getNamedResource (name, numBytes);

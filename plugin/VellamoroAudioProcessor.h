@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrumVoice.h"
+#include "KitSlots.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,7 +69,7 @@ private:
     juce::AudioFormat* wavFormat = nullptr;
     std::vector<DrumVoice> activeVoices;
     std::vector<juce::AudioBuffer<float>> sampleTable;
-    std::array<SlotSource, 12> slotSources;   // follows sampleTable
+    std::array<SlotSource, KitSlots::numSlots> slotSources;   // follows sampleTable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessor)
 };

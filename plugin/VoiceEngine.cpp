@@ -144,7 +144,7 @@ void VellamoroAudioProcessor::startVoices (const juce::MidiBuffer& midiMessages)
         if (! isNoteOn)
             continue;
 
-        const int slot = bytes[1] % 12;
+        const int slot = bytes[1] % KitSlots::numSlots;
 
         // A slot whose sample failed to decode has nothing to play.
         if ((size_t) slot >= sampleTable.size())

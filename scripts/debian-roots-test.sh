@@ -14,8 +14,7 @@ roots="$root/tests/debian-roots"
 "$root/scripts/install-packages.sh" --tests
 
 # The render checker links the engine model, which lives in the test build.
-cmake -S "$root" -B "$tests" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=ON >/dev/null
-cmake --build "$tests" --parallel "$(nproc)" --target quintarelo_foreign_render_check
+(cd "$root" && cmake --preset tests >/dev/null && cmake --build --preset tests --parallel "$(nproc)" --target quintarelo_foreign_render_check)
 checker=$(find "$tests" -type f -name quintarelo_foreign_render_check -perm -u+x | head -n 1)
 
 # The test command hands in the package it built from the test tree; alone, this builds a Release.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the processor fuzzer with clang and its sanitizers in build/fuzz, replays the committed
-# corpus once, then fuzzes for SECONDS (default 60) from a copy of it in the build folder. Fails on
-# any crash, sanitizer report or failed check; the input that caused it lands in build/fuzz/crashes.
+# Builds the processor fuzzer with clang and its sanitizers in build/fuzz (the fuzz preset),
+# replays the committed corpus once, then fuzzes for SECONDS (default 60) from a copy of it in the
+# build folder. Fails on any crash, sanitizer report or failed check; the input that caused it
+# lands in build/fuzz/crashes.
 set -euo pipefail
 
 seconds=${1:-60}
@@ -11,9 +12,7 @@ build="$root/build/fuzz"
 "$root/scripts/install-packages.sh" --tests
 
 started=$(date +%s)
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=OFF -DQUINTARELO_BUILD_FUZZER=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target quintarelo_processor_fuzzer
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --parallel "$(nproc)")
 build_seconds=$(( $(date +%s) - started ))
 
 fuzzer="$build/tests/fuzz/quintarelo_processor_fuzzer"

@@ -1,22 +1,38 @@
 #!/usr/bin/env bash
-# Builds the plug-in and every test program, runs the whole test suite, runs it again with the
-# bundle and the tests built under sanitizers, fuzzes the processor for a minute, then installs the
-# Debian package in fresh Debian 12 and 13 roots and builds from source in the Debian 13 one.
+# Builds the plug-in and every test program and runs the whole test suite (the tests preset); then
+# runs it again with the bundle and the tests built under sanitizers, fuzzes the processor for a
+# minute, and installs the Debian package in fresh Debian 12 and 13 roots and builds from source in
+# the Debian 13 one. With --quick, only the first: one build tree, every suite in it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build/tests"
+quick=false
+
+case ${1:-} in
+    --quick) quick=true ;;
+    "") ;;
+    *) echo "usage: test.sh [--quick]" >&2; exit 2 ;;
+esac
 
 "$root/scripts/install-packages.sh" --tests
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cd "$root"
+started=$SECONDS
+cmake --preset tests >/dev/null
+cmake --build --preset tests --parallel "$(nproc)"
 # The editor tests need an X display.
-"$root/scripts/with-display.sh" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
-"$root/scripts/sanitizer-tests.sh"
-"$root/scripts/fuzz.sh"
-# The tree above is a Release with the package's flags, so its bundle and renderer are what a
+scripts/with-display.sh ctest --preset tests --parallel "$(nproc)"
+echo "Main suite, build included: $(( SECONDS - started )) s"
+
+if [[ $quick == true ]]; then
+    exit 0
+fi
+
+scripts/sanitizer-tests.sh
+scripts/fuzz.sh
+
+# The tests tree is a Release with the package's flags, so its bundle and renderer are what a
 # Release build packages.
-package="$build/release-package/quintarelo_1.0.0_amd64.deb"
-"$root/packaging/build-deb.sh" "$build" "$package"
-"$root/scripts/debian-roots-test.sh" --package "$package"
+package=build/tests/release-package/quintarelo_1.0.0_amd64.deb"
+packaging/build-deb.sh build/tests "$package"
+scripts/debian-roots-test.sh --package "$package"

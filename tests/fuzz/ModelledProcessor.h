@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
 #include "VellamoroAudioProcessor.h"
 
 namespace quintarelo::fuzz

@@ -75,6 +75,9 @@ struct Budget
 };
 } // namespace
 
+// libFuzzer's entry point, which no header of its declares.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     StepReader reader (data, size);

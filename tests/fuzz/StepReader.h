@@ -9,7 +9,7 @@ namespace quintarelo::fuzz
 class StepReader
 {
 public:
-    StepReader (const std::uint8_t* bytes, std::size_t size) noexcept : bytes (bytes), size (size) {}
+    StepReader (const std::uint8_t* input, std::size_t inputSize) noexcept : bytes (input), size (inputSize) {}
 
     bool atEnd() const noexcept { return next >= size; }
 

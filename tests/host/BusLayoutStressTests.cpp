@@ -94,7 +94,9 @@ TEST_P (BusLayoutStress, EveryBlockSizePlaysIntoTheChannelsThatExist)
     }
 
     if (modelChannels > 0)
+    {
         EXPECT_GT (soundingBlocks, blockSize / 2);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutStress, ::testing::ValuesIn (layouts), [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutStress, ::testing::ValuesIn (layouts), [] (const auto& test) { return std::string (test.param.name); });

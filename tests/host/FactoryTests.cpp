@@ -124,7 +124,9 @@ protected:
     void TearDown() override
     {
         if (initialised)
+        {
             EXPECT_EQ (component->terminate(), kResultOk);
+        }
 
         if (component != nullptr)
             component->release();
@@ -175,7 +177,9 @@ protected:
                 point->release();
 
         if (controllerInitialised)
+        {
             EXPECT_EQ (controller->terminate(), kResultOk);
+        }
 
         if (controller != nullptr)
             controller->release();
@@ -189,96 +193,11 @@ protected:
     bool controllerInitialised = false, connected = false;
 };
 
-// The component set up, activated and processing, with its buses switched on as a host does.
-class RawProcessing : public RawComponent
+// Each scenario from a fresh component. VST 3 note events carry their velocity as a fraction of
+// full scale; the plug-in hears the MIDI velocity it rounds to.
+class RawPlayback : public RawKitTest, public ::testing::WithParamInterface<MidiScenario>
 {
-protected:
-    static constexpr int blockSize = 512;
-
-    void SetUp() override
-    {
-        RawComponent::SetUp();
-
-        if (HasFatalFailure())
-            return;
-
-        ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor_iid, (void**) &processor), kResultOk);
-
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 44100.0 };
-        ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
-        ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-        ASSERT_EQ (component->activateBus (Vst::kEvent, Vst::kInput, 0, true), kResultOk);
-        start();
-    }
-
-    void TearDown() override
-    {
-        if (processor != nullptr)
-        {
-            stop();
-            processor->release();
-        }
-
-        RawComponent::TearDown();
-    }
-
-    void start()
-    {
-        ASSERT_EQ (component->setActive (true), kResultOk);
-        active = true;
-        processor->setProcessing (true);
-    }
-
-    void stop()
-    {
-        if (active)
-        {
-            processor->setProcessing (false);
-            EXPECT_EQ (component->setActive (false), kResultOk);
-            active = false;
-        }
-    }
-
-    // One block, into output buffers that start out holding something else: the plug-in has to
-    // write every frame, not add to what is there.
-    juce::AudioBuffer<float> play (std::vector<Vst::Event> events)
-    {
-        juce::AudioBuffer<float> output (2, blockSize);
-
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill (output.getWritePointer (channel), 0.25f, blockSize);
-
-        EventList eventList (std::move (events));
-
-        float* channels[] = { output.getWritePointer (0), output.getWritePointer (1) };
-        Vst::AudioBusBuffers bus;
-        bus.numChannels = 2;
-        bus.channelBuffers32 = channels;
-
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numOutputs = 1;
-        data.outputs = &bus;
-        data.inputEvents = &eventList;
-
-        EXPECT_EQ (processor->process (data), kResultOk);
-        return output;
-    }
-
-    Vst::IAudioProcessor* processor = nullptr;
-    bool active = false;
 };
-
-Vst::Event noteOff (int16 channel, int16 pitch, int32 offset = 0)
-{
-    Vst::Event e {};
-    e.type = Vst::Event::kNoteOffEvent;
-    e.sampleOffset = offset;
-    e.noteOff = { channel, pitch, 0.5f, -1, 0.0f };
-    return e;
-}
 } // namespace
 
 //==============================================================================
@@ -410,35 +329,35 @@ TEST_F (RawComponent, SavesNoStateOfItsOwn)
 }
 
 //==============================================================================
-// VST 3 note events carry their velocity as a fraction of full scale; the plug-in hears the MIDI
-// velocity it rounds to. A host may send a note-on of velocity 0, which must start nothing.
-TEST_F (RawProcessing, PlaysNoteEventsAsTheModelPlaysTheirMidi)
+TEST_P (RawPlayback, MatchesTheModelBitForBit)
 {
-    const struct
+    const auto& scenario = GetParam();
+    DrumEngineModel model (decodeKit());
+    bool sounded = false;
+
+    for (size_t i = 0; i < scenario.blocks.size(); ++i)
     {
-        const char* what;
-        std::vector<Vst::Event> events;
-        std::vector<TimedMessage> midi;
-    } cases[] = {
-        { "full velocity", { noteOn (0, 36, 1.0f) }, { on (1, 36, 127) } },
-        { "lowest velocity, last channel, late", { noteOn (15, 49, 1.0f / 127.0f, 500) }, { on (16, 49, 1) } },
-        { "stacked", { noteOn (0, 38, 0.5f), noteOn (1, 38, 0.5f), noteOn (2, 47, 0.75f, 9) }, { on (1, 38, 64), on (2, 38, 64), on (3, 47, 95) } },
-        { "velocity 0", { noteOn (3, 38, 0.0f), noteOn (9, 42, 0.0f, 100) }, {} },
-        { "note-offs", { noteOff (0, 36), noteOff (9, 49, 3) }, {} },
-        { "nothing", {}, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-
-        // Deactivating and activating again starts every case from silence.
-        stop();
-        start();
-
-        DrumEngineModel model (decodeKit());
-        EXPECT_TRUE (sameBits (play (c.events), playModel (model, { blockSize, c.midi })));
+        const auto& block = scenario.blocks[i];
+        const auto expected = playModel (model, block);
+        ASSERT_TRUE (sameBits (kit->play (block.numFrames, eventsOf (block.messages)), expected)) << "block " << i;
+        sounded = sounded || ! isSilent (expected);
     }
+
+    EXPECT_EQ (sounded, ! scenario.silent);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, RawPlayback, ::testing::ValuesIn (midiScenarios()),
+                          [] (const auto& test) { return test.param.name; });
+
+// A host need not send velocities of exactly n / 127: the framework rounds to the nearest MIDI
+// velocity, which is what the plug-in plays.
+using RawVelocity = RawKitTest;
+
+TEST_F (RawVelocity, FractionsOfFullScalePlayAtTheNearestMidiVelocity)
+{
+    DrumEngineModel model (decodeKit());
+    const auto played = kit->play (blockSize, { noteOn (0, 38, 0.5f), noteOn (1, 38, 0.5f), noteOn (2, 47, 0.75f, 9) });
+    EXPECT_TRUE (sameBits (played, playModel (model, { blockSize, { on (1, 38, 64), on (2, 38, 64), on (3, 47, 95) } })));
 }
 
 //==============================================================================

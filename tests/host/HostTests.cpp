@@ -13,109 +13,7 @@ using juce::MidiMessage;
 
 namespace
 {
-constexpr int maxBlockSize = 512;
-
-// Longer than the longest sample (the crash, 80111 frames), so every voice has ended by the end.
-constexpr int tailFrames = 160 * maxBlockSize;
-
-void appendQuiet (std::vector<Block>& blocks, int numFrames)
-{
-    for (; numFrames > 0; numFrames -= maxBlockSize)
-        blocks.push_back ({ std::min (numFrames, maxBlockSize), {} });
-}
-
-struct PlaybackCase
-{
-    std::string name;
-    std::vector<Block> blocks;
-    bool silent = false;
-};
-
-void PrintTo (const PlaybackCase& c, std::ostream* os) { *os << c.name; }
-
-std::vector<PlaybackCase> playbackCases()
-{
-    std::vector<PlaybackCase> cases;
-
-    const auto add = [&cases] (std::string name, std::vector<Block> blocks, bool silent = false)
-    {
-        appendQuiet (blocks, tailFrames);
-        cases.push_back ({ std::move (name), std::move (blocks), silent });
-    };
-
-    add ("OneNote", { { maxBlockSize, { on (1, 36, 100) } } });
-
-    {
-        std::vector<Block> blocks;
-
-        for (int channel = 1; channel <= 16; ++channel)
-            blocks.push_back ({ 256, { on (channel, 35 + channel, 8 * channel - 1) } });
-
-        add ("EverySlotAndChannel", blocks);
-    }
-
-    {
-        std::vector<Block> blocks;
-
-        for (int note = 0; note < 128; ++note)
-            blocks.push_back ({ 64, { on (1 + note % 16, note, 100) } });
-
-        add ("EveryNoteNumber", blocks);
-    }
-
-    {
-        std::vector<Block> blocks;
-
-        for (int velocity = 1; velocity < 128; ++velocity)
-            blocks.push_back ({ 32, { on (3, 48, velocity) } });
-
-        add ("EveryVelocity", blocks);
-    }
-
-    add ("VelocityZeroStartsNothing", { { maxBlockSize, { on (1, 36, 0), on (10, 49, 0, 100), on (16, 127, 0, 511) } } }, true);
-
-    add ("OnlyNoteOnsSound",
-         { { maxBlockSize,
-             { { MidiMessage::noteOff (1, 36, (juce::uint8) 100), 0 },
-               { MidiMessage::controllerEvent (1, 7, 100), 10 },
-               { MidiMessage::programChange (2, 5), 20 },
-               { MidiMessage::pitchWheel (3, 12000), 30 },
-               { MidiMessage::channelPressureChange (4, 90), 40 },
-               { MidiMessage::aftertouchChange (5, 38, 80), 50 },
-               { MidiMessage::allNotesOff (6), 60 } } } },
-         true);
-
-    add ("NoteOffsStopNothing",
-         { { 128, { on (1, 49, 127), on (2, 38, 100) } },
-           { 128, { { MidiMessage::noteOff (1, 49, (juce::uint8) 64), 0 }, { MidiMessage::noteOff (2, 38), 5 } } },
-           { 128, { { MidiMessage::allNotesOff (1), 0 }, { MidiMessage::allSoundOff (2), 1 } } } });
-
-    add ("NotesAtOffsetsInTheBlock", { { maxBlockSize, { on (1, 36, 90, 1), on (2, 38, 80, 255), on (3, 42, 127, 511) } } });
-
-    add ("StackedNotes",
-         { { maxBlockSize,
-             { on (1, 49, 127), on (1, 49, 127), on (1, 49, 127), on (1, 49, 127),
-               on (1, 36, 127, 3), on (2, 36, 127, 3), on (3, 38, 127, 3), on (4, 59, 127, 3) } } });
-
-    add ("NotesWhileOthersSound",
-         { { 100, { on (1, 49, 127) } },
-           { 300, {} },
-           { maxBlockSize, { on (5, 36, 100, 10) } },
-           { 1, { on (16, 40, 60) } },
-           { 511, { on (1, 49, 64, 200), on (9, 46, 110, 510) } },
-           { 2, { on (2, 42, 30, 1) } } });
-
-    {
-        std::vector<Block> blocks { { 1, { on (10, 49, 127) } } };
-
-        for (int i = 0; i < 200; ++i)
-            blocks.push_back ({ std::array<int, 6> { 1, 7, 64, 511, 512, 333 }[(size_t) i % 6], {} });
-
-        add ("CrashAcrossBlockBoundaries", blocks);
-    }
-
-    return cases;
-}
+constexpr int maxBlockSize = MidiScenario::maxBlockSize;
 
 // Every size from 1 to the prepared maximum once, in a shuffled order, then sizes at random, with
 // a few MIDI messages of the kinds a keyboard sends at random frames of each block.
@@ -153,7 +51,7 @@ std::vector<Block> randomBlocks (juce::int64 seed)
         blocks.push_back (std::move (block));
     }
 
-    appendQuiet (blocks, tailFrames);
+    appendTail (blocks);
     return blocks;
 }
 
@@ -233,24 +131,26 @@ TEST (HostedInstance, HasOneStereoOutputAndTakesMidiWithoutSendingAny)
 }
 
 //==============================================================================
-class HostedPlayback : public ::testing::TestWithParam<std::tuple<PlaybackCase, double>>
+class HostedPlayback : public ::testing::TestWithParam<std::tuple<MidiScenario, double>>
 {
 };
 
 TEST_P (HostedPlayback, MatchesTheModelBitForBit)
 {
-    const auto& [playbackCase, sampleRate] = GetParam();
-    const bool sounded = playsLikeTheModel (sampleRate, playbackCase.blocks);
+    const auto& [scenario, sampleRate] = GetParam();
+    const bool sounded = playsLikeTheModel (sampleRate, scenario.blocks);
 
     if (! HasFailure())
-        EXPECT_EQ (sounded, ! playbackCase.silent) << "a case that plays nothing matches any plug-in that plays nothing";
+    {
+        EXPECT_EQ (sounded, ! scenario.silent) << "a scenario that plays nothing matches any plug-in that plays nothing";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases,
+INSTANTIATE_TEST_SUITE_P (Scenarios,
                           HostedPlayback,
-                          ::testing::Combine (::testing::ValuesIn (playbackCases()), sampleRates),
-                          [] (const auto& info)
-                          { return std::get<0> (info.param).name + "_" + rateName (std::get<1> (info.param)); });
+                          ::testing::Combine (::testing::ValuesIn (midiScenarios()), sampleRates),
+                          [] (const auto& test)
+                          { return std::get<0> (test.param).name + "_" + rateName (std::get<1> (test.param)); });
 
 class HostedRandomPlayback : public ::testing::TestWithParam<double>
 {
@@ -261,7 +161,7 @@ TEST_P (HostedRandomPlayback, BlocksOfEverySizeMatchTheModelBitForBit)
     EXPECT_TRUE (playsLikeTheModel (GetParam(), randomBlocks (20240611)));
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, HostedRandomPlayback, sampleRates, [] (const auto& info) { return rateName (info.param); });
+INSTANTIATE_TEST_SUITE_P (Rates, HostedRandomPlayback, sampleRates, [] (const auto& test) { return rateName (test.param); });
 
 //==============================================================================
 // A note at frame n of a block sounds from the block's first frame, exactly as one at frame 0.
@@ -284,42 +184,6 @@ TEST (HostedTiming, NoteOffsetsAreIgnored)
 
         juce::AudioBuffer<float> beforeOffset (played.getArrayOfWritePointers(), 2, offset);
         EXPECT_FALSE (isSilent (beforeOffset));
-    }
-}
-
-//==============================================================================
-TEST (HostedState, RestoresIntoASecondInstanceThatStartsSilentAndPlaysTheSame)
-{
-    auto first = loadKit (44100.0, maxBlockSize);
-    auto second = loadKit (44100.0, maxBlockSize);
-    ASSERT_TRUE (first != nullptr && second != nullptr);
-
-    // Saved while a crash sounds: the state holds no voices.
-    juce::MidiBuffer midiOut;
-    playHosted (*first, { maxBlockSize, { on (1, 49, 127) } }, midiOut);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    EXPECT_GT (state.getSize(), 0u);   // the host's own wrapping of the component and controller data
-
-    second->setStateInformation (state.getData(), (int) state.getSize());
-
-    juce::MemoryBlock restored;
-    second->getStateInformation (restored);
-    EXPECT_EQ (restored, state);
-
-    EXPECT_TRUE (isSilent (playHosted (*second, { maxBlockSize, {} }, midiOut)));
-
-    // The first, prepared again, starts silent too; from there both must play as a fresh model.
-    first->releaseResources();
-    first->prepareToPlay (44100.0, maxBlockSize);
-    DrumEngineModel model (decodeKit());
-
-    for (const auto& block : std::vector<Block> { { maxBlockSize, { on (1, 36, 100), on (2, 43, 70, 9) } }, { 300, {} }, { maxBlockSize, { on (7, 40, 127) } } })
-    {
-        const auto expected = playModel (model, block);
-        EXPECT_TRUE (sameBits (playHosted (*second, block, midiOut), expected)) << "restored";
-        EXPECT_TRUE (sameBits (playHosted (*first, block, midiOut), expected)) << "original";
     }
 }
 

@@ -2,21 +2,6 @@
 
 namespace quintarelo::test
 {
-TimedMessage on (int channel, int note, int velocity, int offset)
-{
-    return { juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), offset };
-}
-
-juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages)
-{
-    juce::MidiBuffer midi;
-
-    for (const auto& m : messages)
-        midi.addEvent (m.message, m.offset);
-
-    return midi;
-}
-
 juce::PluginDescription describeBundle()
 {
     juce::VST3PluginFormat format;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "BufferChecks.h"
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
+#include "MidiScenarios.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,23 +10,6 @@
 
 namespace quintarelo::test
 {
-struct TimedMessage
-{
-    juce::MidiMessage message;
-    int offset = 0;
-};
-
-struct Block
-{
-    int numFrames;
-    std::vector<TimedMessage> messages;
-};
-
-// A note-on with a MIDI channel of 1 to 16, at a frame of its block.
-TimedMessage on (int channel, int note, int velocity, int offset = 0);
-
-juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages);
-
 // The bundle's one plug-in, as JUCE's VST 3 hosting describes it.
 juce::PluginDescription describeBundle();
 

@@ -84,7 +84,9 @@ TEST_F (InstanceLifecycleStress, NoVoiceSurvivesAThousandDeactivations)
         // A host that goes on calling process while the kit is off gets silence, and the notes
         // it sends meanwhile start nothing.
         if (cycle % 10 == 0)
+        {
             ASSERT_TRUE (isSilent (kit->play (blockSizeFor (cycle), { noteOnAtMidiVelocity (0, 49, 127) })));
+        }
 
         kit->activate();
         model.reset();
@@ -98,7 +100,8 @@ TEST_F (InstanceLifecycleStress, NoVoiceSurvivesAThousandDeactivations)
 
 //==============================================================================
 // A chunk saved from one sounding instance and restored into another sounding instance changes
-// what neither plays: the plug-in keeps no state, and voices are not state.
+// what neither plays, and restored into a fresh instance it starts nothing: the plug-in keeps no
+// state, and voices are not state. Each instance saves the chunk it was given, byte for byte.
 class StateRestore : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -201,7 +204,16 @@ TEST_P (StateRestore, LeavesBothInstancesPlayingAsTheirModels)
     }
 
     EXPECT_EQ (target->getState(), saved);
+
+    auto fresh = makeKit();
+    ASSERT_TRUE (fresh->isReady());
+    fresh->setState (saved);
+    EXPECT_EQ (fresh->getState(), saved);
+    DrumEngineModel freshModel (kit);
+
+    for (const auto& block : std::vector<Block> { { maxBlockSize, {} }, { maxBlockSize, { on (1, 36, 100), on (2, 43, 70, 9) } }, { 300, {} }, { maxBlockSize, { on (7, 40, 127) } } })
+        EXPECT_TRUE (sameBits (fresh->play (block), playModel (freshModel, block))) << "the fresh instance";
 }
 
 INSTANTIATE_TEST_SUITE_P (Paths, StateRestore, ::testing::Values ("JuceHosting", "RawComponent"),
-                          [] (const auto& info) { return std::string (info.param); });
+                          [] (const auto& test) { return std::string (test.param); });

@@ -20,13 +20,29 @@ Vst::Event noteOnAtMidiVelocity (int16 channel, int16 pitch, int velocity, int32
     return noteOn (channel, pitch, (float) velocity / 127.0f, offset);
 }
 
+Vst::Event noteOff (int16 channel, int16 pitch, int32 offset)
+{
+    Vst::Event e {};
+    e.type = Vst::Event::kNoteOffEvent;
+    e.sampleOffset = offset;
+    e.noteOff = { channel, pitch, 0.5f, -1, 0.0f };
+    return e;
+}
+
 std::vector<Vst::Event> eventsOf (const std::vector<TimedMessage>& messages)
 {
     std::vector<Vst::Event> events;
 
     for (const auto& m : messages)
-        events.push_back (noteOnAtMidiVelocity ((int16) (m.message.getChannel() - 1), (int16) m.message.getNoteNumber(),
-                                                m.message.getVelocity(), m.offset));
+    {
+        const auto channel = (int16) (m.message.getChannel() - 1);
+        const auto pitch = (int16) m.message.getNoteNumber();
+
+        if (m.message.isNoteOn (true))
+            events.push_back (noteOnAtMidiVelocity (channel, pitch, m.message.getVelocity(), m.offset));
+        else if (m.message.isNoteOff (false))
+            events.push_back (noteOff (channel, pitch, m.offset));
+    }
 
     return events;
 }
@@ -76,7 +92,9 @@ RawKit::RawKit (IPluginFactory& factory, int maxBlockSize, double sampleRate)
         PClassInfo info {};
 
         if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        {
             EXPECT_EQ (factory.createInstance (info.cid, Vst::IComponent_iid, (void**) &component), kResultOk);
+        }
     }
 
     if (component == nullptr)
@@ -112,7 +130,9 @@ RawKit::~RawKit()
     }
 
     if (initialised)
+    {
         EXPECT_EQ (component->terminate(), kResultOk);
+    }
 
     if (component != nullptr)
         component->release();

@@ -24,7 +24,10 @@ Steinberg::Vst::Event noteOn (Steinberg::int16 channel, Steinberg::int16 pitch, 
 // A note-on of a MIDI velocity of 1 to 127, which the framework turns back into exactly that velocity.
 Steinberg::Vst::Event noteOnAtMidiVelocity (Steinberg::int16 channel, Steinberg::int16 pitch, int velocity, Steinberg::int32 offset = 0);
 
-// The note-ons of a block of MIDI as the VST 3 events a host sends for them.
+Steinberg::Vst::Event noteOff (Steinberg::int16 channel, Steinberg::int16 pitch, Steinberg::int32 offset = 0);
+
+// The notes of a block of MIDI as the VST 3 events a host sends for them: note-ons, note-ons of
+// velocity 0 and note-offs. The other messages have no event of their own.
 std::vector<Steinberg::Vst::Event> eventsOf (const std::vector<TimedMessage>& messages);
 
 // The output buffers a host hands the processor for one block. Every channel has frames past the

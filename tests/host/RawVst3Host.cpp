@@ -57,10 +57,10 @@ RawVst3Module::~RawVst3Module()
 //==============================================================================
 namespace
 {
-Steinberg::tresult queryOwnInterface (Steinberg::FUnknown* self, const Steinberg::TUID ownIid, const Steinberg::TUID iid, void** obj)
+Steinberg::tresult queryOwnInterface (Steinberg::FUnknown* self, const Steinberg::TUID ownIid, const Steinberg::TUID queriedIid, void** obj)
 {
-    if (std::memcmp (iid, ownIid, sizeof (Steinberg::TUID)) == 0
-        || std::memcmp (iid, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
+    if (std::memcmp (queriedIid, ownIid, sizeof (Steinberg::TUID)) == 0
+        || std::memcmp (queriedIid, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
     {
         self->addRef();
         *obj = self;
@@ -72,16 +72,16 @@ Steinberg::tresult queryOwnInterface (Steinberg::FUnknown* self, const Steinberg
 }
 } // namespace
 
-Steinberg::tresult PLUGIN_API ChunkStream::queryInterface (const Steinberg::TUID iid, void** obj)
+Steinberg::tresult PLUGIN_API ChunkStream::queryInterface (const Steinberg::TUID queriedIid, void** obj)
 {
-    if (sizeable && std::memcmp (iid, Steinberg::ISizeableStream_iid, sizeof (Steinberg::TUID)) == 0)
+    if (sizeable && std::memcmp (queriedIid, Steinberg::ISizeableStream_iid, sizeof (Steinberg::TUID)) == 0)
     {
         addRef();
         *obj = static_cast<Steinberg::ISizeableStream*> (this);
         return Steinberg::kResultOk;
     }
 
-    return queryOwnInterface (static_cast<Steinberg::IBStream*> (this), Steinberg::IBStream_iid, iid, obj);
+    return queryOwnInterface (static_cast<Steinberg::IBStream*> (this), Steinberg::IBStream_iid, queriedIid, obj);
 }
 
 Steinberg::tresult PLUGIN_API ChunkStream::read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead)
@@ -161,9 +161,9 @@ Steinberg::tresult PLUGIN_API ChunkStream::setStreamSize (Steinberg::int64 size)
 }
 
 //==============================================================================
-Steinberg::tresult PLUGIN_API EventList::queryInterface (const Steinberg::TUID iid, void** obj)
+Steinberg::tresult PLUGIN_API EventList::queryInterface (const Steinberg::TUID queriedIid, void** obj)
 {
-    return queryOwnInterface (this, Steinberg::Vst::IEventList_iid, iid, obj);
+    return queryOwnInterface (this, Steinberg::Vst::IEventList_iid, queriedIid, obj);
 }
 
 Steinberg::tresult PLUGIN_API EventList::getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e)

@@ -41,7 +41,7 @@ class ChunkStream final : public Steinberg::IBStream, public Steinberg::ISizeabl
 public:
     explicit ChunkStream (bool canTellItsSize = false) : sizeable (canTellItsSize) {}
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override  { return ++refCount; }
     Steinberg::uint32 PLUGIN_API release() override { return --refCount; }
 
@@ -67,7 +67,7 @@ class EventList final : public Steinberg::Vst::IEventList
 public:
     explicit EventList (std::vector<Steinberg::Vst::Event> eventsToDeliver) : events (std::move (eventsToDeliver)) {}
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override  { return ++refCount; }
     Steinberg::uint32 PLUGIN_API release() override { return --refCount; }
 

@@ -225,6 +225,15 @@ TEST_F (RawStateFuzz, BrokenChunksLeaveTheKitPlaying)
     ASSERT_EQ (kit->getComponent().getState (&after), kResultOk);
     EXPECT_EQ (after.bytes, saved) << "the plug-in keeps no state, so no input may leave any behind";
 
+    // Unless most inputs get past each of the reader's checks, the chunks try little more than its
+    // first; the bounds sit a little under what these seeded inputs reach (7013, 6441, 6388 of
+    // 10000 inputs, 26110 properties, 12245 children).
+    EXPECT_GE (reach.withTag, 7 * inputs / 10);
+    EXPECT_GE (reach.withPrivateData, 6 * inputs / 10);
+    EXPECT_GE (reach.withTree, 6 * inputs / 10);
+    EXPECT_GE (reach.properties, 2 * inputs);
+    EXPECT_GE (reach.children, inputs);
+
     std::cout << inputs << " inputs: " << reach.withTag << " end in the wrapper's tag, " << reach.withPrivateData
               << " hand it private data, " << reach.withTree << " of them read as a tree, with " << reach.properties
               << " properties and " << reach.children << " child trees in all\n";

@@ -1,29 +1,24 @@
 #!/usr/bin/env bash
 # Checks what the bundle's library exports: the VST 3 module entry points and the embedded
-# resources, nothing else of its own, and no symbol left for the host's loader to resolve.
+# resources of the kit's manifest, nothing else of its own, and no symbol left for the host's
+# loader to resolve.
 set -euo pipefail
 
-bundle=${1:?usage: exports_test.sh PATH/TO/Quintarelo.vst3}
+usage="usage: exports_test.sh PATH/TO/Quintarelo.vst3 PATH/TO/kit-manifest.txt"
+bundle=${1:?$usage}
+manifest=${2:?$usage}
 library=$bundle/Contents/x86_64-linux/Quintarelo.so
 [[ -f $library ]] || { echo "FAIL: no library at $library" >&2; exit 1; }
 
-expected=$(sort <<'LIST'
-BinaryData::bass_wav
-BinaryData::clap_wav
-BinaryData::crash_wav
-BinaryData::floortom_wav
+# A file's resource name drops what cannot be in an identifier and turns dots into underscores.
+resources=$(awk '/^[0-9]/ { name = $2; gsub(/\./, "_", name); gsub(/[^A-Za-z0-9_]/, "", name); print "BinaryData::" name }' "$manifest")
+
+expected=$(sort <<LIST
+$resources
 BinaryData::getNamedResource(char const*, int&)
 BinaryData::getNamedResourceOriginalFilename(char const*)
-BinaryData::hihat_wav
-BinaryData::hihatfoot_wav
-BinaryData::hihatopen_wav
 BinaryData::namedResourceList
 BinaryData::originalFilenames
-BinaryData::ride_wav
-BinaryData::sharedrum_wav
-BinaryData::sharestick_wav
-BinaryData::tom1_wav
-BinaryData::tom2_wav
 GetPluginFactory
 ModuleEntry
 ModuleExit

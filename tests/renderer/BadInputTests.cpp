@@ -239,8 +239,10 @@ TEST_P (BadInputs, GetOneLineOnStderrAndANonZeroExitAndLeaveNoFile)
     EXPECT_EQ (namesIn (folder.getFolder()), before);
 
     if (keptBytes.isNotEmpty())
+    {
         EXPECT_EQ (folder.get ("out.wav").loadFileAsString(), keptBytes);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BadInputs, ::testing::ValuesIn (badInputs()), [] (const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P (Table, BadInputs, ::testing::ValuesIn (badInputs()), [] (const auto& test) { return test.param.name; });
 } // namespace

@@ -131,7 +131,7 @@ TEST_P (RenderedPicture, DrawsBothChannelsWithOrWithoutFonts)
     EXPECT_EQ (brightIn (plotBottom + 8, image.getHeight()) > 0, withFonts);
 }
 
-INSTANTIATE_TEST_SUITE_P (Fonts, RenderedPicture, ::testing::Bool(), [] (const auto& info) { return info.param ? "Installed" : "None"; });
+INSTANTIATE_TEST_SUITE_P (Fonts, RenderedPicture, ::testing::Bool(), [] (const auto& test) { return test.param ? "Installed" : "None"; });
 
 //==============================================================================
 // A long render with one-frame blocks, stopped once its temporary file exists.

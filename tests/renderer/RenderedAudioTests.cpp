@@ -2,7 +2,7 @@
 // fed the same blocks: a note sounds from the first frame of the block it falls in.
 
 #include "BufferChecks.h"
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
 #include "RendererRun.h"
 
 #include <gtest/gtest.h>
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P (Rates,
                           RenderThroughTheBundle,
                           ::testing::Values (RenderCase { 44100, 512 }, RenderCase { 48000, 512 }, RenderCase { 48000, 100 },
                                              RenderCase { 44100, 4096 }),
-                          [] (const auto& info)
-                          { return std::to_string (info.param.sampleRate) + "Hz_" + std::to_string (info.param.blockSize); });
+                          [] (const auto& test)
+                          { return std::to_string (test.param.sampleRate) + "Hz_" + std::to_string (test.param.blockSize); });
 
 // Two tracks at 480 ticks per beat; the tempo track goes 120, 60, then 240 bpm, so each note's
 // time in seconds (worked out by hand) puts it in a block of its own that a renderer ignoring the

@@ -1,18 +1,21 @@
 // The processor against the frame-by-frame model, block after block, compared bit for bit.
 
 #include "BufferChecks.h"
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
+#include "MidiScenarios.h"
 #include "VellamoroAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 using namespace quintarelo::test;
 
 namespace
 {
-struct Block
+struct MidiBlock
 {
     int numFrames;
     juce::MidiBuffer midi;
@@ -71,9 +74,24 @@ juce::MidiBuffer randomMidi (std::mt19937& rng, int numFrames, int maxEvents)
     return ::testing::AssertionSuccess();
 }
 
+// The same events at the same frames, byte for byte.
+::testing::AssertionResult sameEvents (const juce::MidiBuffer& actual, const juce::MidiBuffer& expected)
+{
+    if (actual.getNumEvents() != expected.getNumEvents())
+        return ::testing::AssertionFailure() << actual.getNumEvents() << " MIDI events instead of " << expected.getNumEvents();
+
+    for (auto a = actual.cbegin(), e = expected.cbegin(); a != actual.cend(); ++a, ++e)
+        if ((*a).samplePosition != (*e).samplePosition || (*a).numBytes != (*e).numBytes
+            || std::memcmp ((*a).data, (*e).data, (size_t) (*a).numBytes) != 0)
+            return ::testing::AssertionFailure() << "the MIDI event at frame " << (*e).samplePosition << " changed";
+
+    return ::testing::AssertionSuccess();
+}
+
 // Runs both engines over the blocks, with outputs of numChannels channels, and reports the
-// first block after which the output or the voice list differs.
-void expectSameAsModel (const std::vector<Block>& blocks, int numChannels)
+// first block after which the output, the voice list or the block's MIDI differs. The output
+// buffer comes holding something else, which the processor must overwrite, not add to.
+void expectSameAsModel (const std::vector<MidiBlock>& blocks, int numChannels)
 {
     VellamoroAudioProcessor processor;
     processor.prepareToPlay (44100.0, 8192);
@@ -84,18 +102,22 @@ void expectSameAsModel (const std::vector<Block>& blocks, int numChannels)
         juce::AudioBuffer<float> actual (numChannels, blocks[b].numFrames), expected (numChannels, blocks[b].numFrames);
         auto midi = blocks[b].midi;
 
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::fill (actual.getWritePointer (channel), 0.25f, blocks[b].numFrames);
+
         processor.processBlock (actual, midi);
         model.process (expected, blocks[b].midi);
 
         ASSERT_TRUE (sameBits (actual, expected)) << "block " << b << " of " << blocks[b].numFrames << " frames";
         ASSERT_TRUE (sameVoices (processor.getActiveVoices(), model.getVoices())) << "after block " << b;
+        ASSERT_TRUE (sameEvents (midi, blocks[b].midi)) << "block " << b;
     }
 }
 
-std::vector<Block> randomBlocks (unsigned seed, int count, int maxFrames, int maxEvents)
+std::vector<MidiBlock> randomBlocks (unsigned seed, int count, int maxFrames, int maxEvents)
 {
     std::mt19937 rng (seed);
-    std::vector<Block> blocks;
+    std::vector<MidiBlock> blocks;
 
     for (int b = 0; b < count; ++b)
     {
@@ -139,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P (Random, EngineDifferential, ::testing::Values (
     RandomRun { "HundredsOfVoices", 4, 300, 2048, 200, 2 },
     RandomRun { "MonoOutput", 5, 1500, 1024, 4, 1 },
     RandomRun { "SixChannelOutput", 6, 1500, 1024, 4, 6 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 // Voices that end exactly at a block's end, on its first frame, several in one frame, and the
 // list running dry in the middle of a block. The bass is 14713 frames, the clap 12041.
 TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
 {
-    std::vector<Block> blocks;
+    std::vector<MidiBlock> blocks;
     blocks.push_back ({ 14713, notesAt ({ 36, 36, 59 }) });   // both basses end on the block's last frame
     blocks.push_back ({ 1, {} });                           // removed when next visited
     blocks.push_back ({ 512, notesAt ({ 36 }) });
@@ -180,13 +202,13 @@ class EngineGroups : public ::testing::TestWithParam<ScriptedRun> {};
 
 TEST_P (EngineGroups, MatchTheFrameByFrameModel)
 {
-    std::vector<Block> blocks;
+    std::vector<MidiBlock> blocks;
 
     for (const auto& [numFrames, notes] : GetParam().blocks)
     {
         juce::MidiBuffer midi;
         for (int note : notes)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + (7 * note + 13 * blocks.size()) % 127)), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + (7 * (size_t) note + 13 * blocks.size()) % 127)), 0);
         blocks.push_back ({ numFrames, midi });
     }
 
@@ -209,4 +231,56 @@ INSTANTIATE_TEST_SUITE_P (Scripted, EngineGroups, ::testing::Values (
     // Voices starting in one-frame blocks, so that every group holds runs at different positions.
     ScriptedRun { "OneFrameBlocks", { { 1, { 36 } }, { 1, { 37, 39 } }, { 1, { 40 } }, { 1, { 43, 44, 47 } }, { 1, {} },
                                       { 11990, { 47 } }, { 1, {} }, { 1, {} }, { 1, {} }, { 64, {} } } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
+
+//==============================================================================
+// The MIDI a host sends, as the JUCE-hosted and raw VST 3 tests play it too.
+class EngineScenarios : public ::testing::TestWithParam<MidiScenario> {};
+
+TEST_P (EngineScenarios, MatchTheFrameByFrameModel)
+{
+    std::vector<MidiBlock> blocks;
+
+    for (const auto& block : GetParam().blocks)
+        blocks.push_back ({ block.numFrames, midiOf (block.messages) });
+
+    expectSameAsModel (blocks, 2);
+}
+
+// The scenarios that say which voices their first block starts: the processor lists those, in
+// order, each moved on from the block's first frame.
+std::vector<MidiScenario> scenariosNamingVoices()
+{
+    auto scenarios = midiScenarios();
+    scenarios.erase (std::remove_if (scenarios.begin(), scenarios.end(),
+                                     [] (const auto& s) { return s.firstVoices.empty() && ! s.silent; }),
+                     scenarios.end());
+    return scenarios;
+}
+
+class EngineFirstVoices : public ::testing::TestWithParam<MidiScenario> {};
+
+TEST_P (EngineFirstVoices, AreTheOnesTheScenarioNames)
+{
+    const auto& scenario = GetParam();
+    VellamoroAudioProcessor processor;
+    processor.prepareToPlay (44100.0, MidiScenario::maxBlockSize);
+    juce::AudioBuffer<float> output (2, scenario.blocks.front().numFrames);
+    auto midi = midiOf (scenario.blocks.front().messages);
+    processor.processBlock (output, midi);
+
+    const auto& voices = processor.getActiveVoices();
+    ASSERT_EQ (voices.size(), scenario.firstVoices.size());
+
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        EXPECT_EQ (voices[v].slot, scenario.firstVoices[v].first) << "voice " << v;
+        EXPECT_EQ (voices[v].gain, scenario.firstVoices[v].second) << "voice " << v;
+        EXPECT_EQ (voices[v].position, output.getNumSamples()) << "voice " << v;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, EngineScenarios, ::testing::ValuesIn (midiScenarios()),
+                          [] (const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P (Scenarios, EngineFirstVoices, ::testing::ValuesIn (scenariosNamingVoices()),
+                          [] (const auto& test) { return test.param.name; });

@@ -2,7 +2,7 @@
 // note-ons turn into sound.
 
 #include "BufferChecks.h"
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
 #include "VellamoroAudioProcessor.h"
 #include "WavLayout.h"
 
@@ -33,12 +33,6 @@ juce::MidiBuffer midiOf (const std::vector<Note>& notes)
     }
 
     return midi;
-}
-
-float gainFor (int velocity)
-{
-    const float level = (float) velocity * (1.0f / 127.0f);
-    return level * level;
 }
 
 struct PreparedProcessor
@@ -193,10 +187,29 @@ TEST (ProcessorLoading, ReleaseEmptiesEverythingAndPrepareRestoresTheSameKit)
     EXPECT_TRUE (isSilent (prepared.play ({}))) << "a voice from before the release is still playing";
 }
 
-TEST (ProcessorLoading, ReservesRoomForVoicesWhenPrepared)
+// That many voices start in one block without the audio thread growing the voice list, after the
+// first prepare and after a release and a prepare again.
+TEST (ProcessorLoading, StartsTheReservedNumberOfVoicesWithoutGrowingTheList)
 {
     PreparedProcessor prepared;
-    EXPECT_GE (prepared.processor.getActiveVoices().capacity(), VellamoroAudioProcessor::reservedVoices);
+    auto& p = prepared.processor;
+    juce::MidiBuffer midi;
+
+    for (size_t i = 0; i < VellamoroAudioProcessor::reservedVoices; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + (int) i % 16, 49, (juce::uint8) 100), (int) i % 256);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto* storage = p.getActiveVoices().data();
+        prepared.play (midi);
+
+        EXPECT_EQ (p.getActiveVoices().size(), VellamoroAudioProcessor::reservedVoices);
+        EXPECT_EQ (p.getActiveVoices().data(), storage) << "the voice list grew in the audio callback";
+
+        p.releaseResources();
+        p.prepareToPlay (44100.0, 256);
+    }
 }
 
 // Without a sample table (not prepared, or released) there is nothing a note-on could play.
@@ -215,103 +228,6 @@ TEST (ProcessorLoading, NotesBeforePrepareOrAfterReleasePlayNothing)
     p.processBlock (output, midi);
     EXPECT_TRUE (isSilent (output));
     EXPECT_TRUE (p.getActiveVoices().empty());
-}
-
-//==============================================================================
-// Every sample is longer than the 256-frame block, so each expected voice sounds on every frame.
-struct MidiCase
-{
-    const char* name;
-    std::vector<Note> notes;
-    std::vector<std::pair<int, float>> voices;   // slot and gain, in the order they start
-};
-
-void PrintTo (const MidiCase& c, std::ostream* os) { *os << c.name; }
-
-class MidiScan : public ::testing::TestWithParam<MidiCase> {};
-
-TEST_P (MidiScan, StartsTheExpectedVoicesFromTheFirstFrame)
-{
-    const auto& c = GetParam();
-    PreparedProcessor prepared;
-    const auto& kit = prepared.processor.getSampleTable();
-
-    const auto output = prepared.play (midiOf (c.notes));
-
-    int mismatches = 0;
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int frame = 0; frame < output.getNumSamples(); ++frame)
-        {
-            float expected = 0.0f;
-
-            for (const auto& [slot, gain] : c.voices)
-                expected += kit[(size_t) slot].getSample (channel, frame) * gain;
-
-            mismatches += output.getSample (channel, frame) != expected;
-        }
-
-    EXPECT_EQ (mismatches, 0);
-    EXPECT_EQ (prepared.processor.getActiveVoices().size(), c.voices.size());
-}
-
-const MidiCase midiCases[] = {
-    { "NothingIsSilence", {}, {} },
-    { "Channel1", { { 0x90, 38, 100 } }, { { 2, gainFor (100) } } },
-    { "Channel10", { { 0x99, 38, 100 } }, { { 2, gainFor (100) } } },
-    { "Channel16", { { 0x9f, 38, 100 } }, { { 2, gainFor (100) } } },
-    { "VelocityZeroIsNoNoteOn", { { 0x90, 38, 0 } }, {} },
-    { "VelocityOne", { { 0x90, 36, 1 } }, { { 0, gainFor (1) } } },
-    { "Velocity64", { { 0x90, 36, 64 } }, { { 0, gainFor (64) } } },
-    { "Velocity127IsUnityGain", { { 0x90, 36, 127 } }, { { 0, 1.0f } } },
-    { "Note0PlaysSlot0", { { 0x90, 0, 127 } }, { { 0, 1.0f } } },
-    { "Note12PlaysSlot0", { { 0x90, 12, 127 } }, { { 0, 1.0f } } },
-    { "Note127PlaysSlot7", { { 0x90, 127, 127 } }, { { 7, 1.0f } } },
-    { "Note59PlaysSlot11", { { 0x90, 59, 90 } }, { { 11, gainFor (90) } } },
-    { "OffsetIsIgnored", { { 0x90, 38, 100, 100 } }, { { 2, gainFor (100) } } },
-    { "SameNoteStacks", { { 0x90, 42, 80 }, { 0x90, 42, 80, 3 } }, { { 6, gainFor (80) }, { 6, gainFor (80) } } },
-    { "ChordInEventOrder", { { 0x90, 40, 20, 9 }, { 0x91, 37, 127, 9 }, { 0x92, 45, 64, 200 } },
-      { { 4, gainFor (20) }, { 1, 1.0f }, { 9, gainFor (64) } } },
-    { "OtherMessagesAreIgnored",
-      { { 0x80, 38, 100 }, { 0xb0, 7, 100 }, { 0xe0, 0, 64 }, { 0xa0, 38, 100 }, { 0x89, 38, 0 } }, {} },
-};
-
-INSTANTIATE_TEST_SUITE_P (Processor, MidiScan, ::testing::ValuesIn (midiCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
-
-TEST (ProcessorMidi, LeavesTheBufferHoldingTheSameEvents)
-{
-    PreparedProcessor prepared;
-    juce::MidiBuffer midi = midiOf ({ { 0x90, 36, 100, 0 }, { 0x80, 36, 0, 5 }, { 0x99, 38, 0, 5 }, { 0xb3, 64, 127, 200 } });
-    midi.addEvent (juce::MidiMessage::createSysExMessage ("\x01\x02\x03", 3), 17);
-    midi.addEvent (juce::MidiMessage::programChange (1, 5), 17);
-    midi.addEvent (juce::MidiMessage::noteOn (16, 127, (juce::uint8) 127), 255);
-
-    const juce::MidiBuffer before (midi);
-    juce::AudioBuffer<float> output (2, 256);
-    prepared.processor.processBlock (output, midi);
-
-    ASSERT_EQ (midi.getNumEvents(), before.getNumEvents());
-
-    for (auto a = midi.cbegin(), b = before.cbegin(); a != midi.cend(); ++a, ++b)
-    {
-        EXPECT_EQ ((*a).samplePosition, (*b).samplePosition);
-        ASSERT_EQ ((*a).numBytes, (*b).numBytes);
-        EXPECT_EQ (std::memcmp ((*a).data, (*b).data, (size_t) (*a).numBytes), 0);
-    }
-}
-
-TEST (ProcessorMidi, AnEmptyBlockIsSilentAndLeavesNoMidi)
-{
-    PreparedProcessor prepared;
-    juce::AudioBuffer<float> output (2, 64);
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::fill (output.getWritePointer (channel), 0.25f, 64);
-    juce::MidiBuffer midi;
-
-    prepared.processor.processBlock (output, midi);
-    EXPECT_TRUE (isSilent (output));
-    EXPECT_TRUE (midi.isEmpty());
 }
 
 //==============================================================================
@@ -377,7 +293,9 @@ TEST (ProcessorOutputs, NarrowOutputsGetTheChannelsTheyHave)
         const auto reference = stereo.play (midi, 300);
 
         if (channels == 1)
+        {
             EXPECT_EQ (std::memcmp (first.getReadPointer (0), reference.getReadPointer (0), 300 * sizeof (float)), 0);
+        }
 
         EXPECT_TRUE (sameBits (narrow.play ({}, 300), stereo.play ({}, 300)));
     }

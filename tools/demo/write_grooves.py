@@ -20,28 +20,18 @@ import sys
 import wave
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
+sys.dont_write_bytecode = True    # keep tools/samples free of __pycache__
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "samples"))
+from kit_manifest import REPO, read_kit  # noqa: E402
+
 DEFAULT_DEMO = Path(__file__).resolve().parent / "demo-groove.mid"
 
 PPQ = 480
 SIXTEENTH = PPQ // 4
 CHANNEL = 9  # MIDI channel 10, counted from 0
 
-# Note (pitch class) -> drum, with the resource file each one plays.
-DRUMS = {
-    "bass": (36, "bass.wav"),
-    "crash": (37, "crash.wav"),
-    "floor-tom": (38, "floor-tom.wav"),
-    "hihat": (39, "hihat.wav"),
-    "hihat-foot": (40, "hihat-foot.wav"),
-    "hihat-open": (41, "hihat-open.wav"),
-    "ride": (42, "ride.wav"),
-    "snare": (43, "share-drum.wav"),
-    "side-stick": (44, "share-stick.wav"),
-    "tom1": (45, "tom1.wav"),
-    "tom2": (46, "tom2.wav"),
-    "clap": (47, "clap.wav"),
-}
+# Drum -> the note of its slot's pitch class in the octave from 36, with the resource file it plays.
+DRUMS = {s.drum: (36 + s.slot, s.file) for s in read_kit()}
 
 
 def variable_length(value):

@@ -1,4 +1,4 @@
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
 
 #include "BinaryData.h"
 

@@ -1,0 +1,139 @@
+#include "MidiScenarios.h"
+
+#include <array>
+
+namespace quintarelo::test
+{
+TimedMessage on (int channel, int note, int velocity, int offset)
+{
+    return { juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity), offset };
+}
+
+juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages)
+{
+    juce::MidiBuffer midi;
+
+    for (const auto& m : messages)
+        midi.addEvent (m.message, m.offset);
+
+    return midi;
+}
+
+float gainFor (int velocity)
+{
+    const float level = (float) velocity * (1.0f / 127.0f);
+    return level * level;
+}
+
+void appendTail (std::vector<Block>& blocks)
+{
+    for (int i = 0; i < 160; ++i)
+        blocks.push_back ({ MidiScenario::maxBlockSize, {} });
+}
+
+// Slots by note: 36 bass 0, 37 crash 1, 38 floor tom 2, 40 hi-hat foot 4, 42 ride 6, 45 tom 1 9,
+// 47 clap 11, 49 crash 1, 59 clap 11.
+std::vector<MidiScenario> midiScenarios()
+{
+    using juce::MidiMessage;
+    constexpr int maxBlockSize = MidiScenario::maxBlockSize;
+    std::vector<MidiScenario> scenarios;
+
+    const auto add = [&scenarios] (std::string name, std::vector<Block> blocks, std::vector<std::pair<int, float>> firstVoices = {}, bool silent = false)
+    {
+        appendTail (blocks);
+        scenarios.push_back ({ std::move (name), std::move (blocks), silent, std::move (firstVoices) });
+    };
+
+    add ("NothingIsSilence", { { maxBlockSize, {} } }, {}, true);
+    add ("OneNote", { { maxBlockSize, { on (1, 36, 100) } } }, { { 0, gainFor (100) } });
+    add ("FullVelocityIsUnityGain", { { maxBlockSize, { on (1, 36, 127) } } }, { { 0, 1.0f } });
+    add ("LowestVelocityLastChannelLate", { { maxBlockSize, { on (16, 49, 1, 500) } } }, { { 1, gainFor (1) } });
+
+    add ("FirstTenthAndLastChannel", { { maxBlockSize, { on (1, 38, 100), on (10, 38, 100), on (16, 38, 100) } } },
+         { { 2, gainFor (100) }, { 2, gainFor (100) }, { 2, gainFor (100) } });
+    add ("NotesPlayTheirPitchClass", { { maxBlockSize, { on (1, 0, 127), on (1, 12, 127), on (1, 127, 127), on (1, 59, 90) } } },
+         { { 0, 1.0f }, { 0, 1.0f }, { 7, 1.0f }, { 11, gainFor (90) } });
+
+    {
+        std::vector<Block> blocks;
+
+        for (int channel = 1; channel <= 16; ++channel)
+            blocks.push_back ({ 256, { on (channel, 35 + channel, 8 * channel - 1) } });
+
+        add ("EverySlotAndChannel", blocks);
+    }
+
+    {
+        std::vector<Block> blocks;
+
+        for (int note = 0; note < 128; ++note)
+            blocks.push_back ({ 64, { on (1 + note % 16, note, 100) } });
+
+        add ("EveryNoteNumber", blocks);
+    }
+
+    {
+        std::vector<Block> blocks;
+
+        for (int velocity = 1; velocity < 128; ++velocity)
+            blocks.push_back ({ 32, { on (3, 48, velocity) } });
+
+        add ("EveryVelocity", blocks);
+    }
+
+    add ("VelocityZeroStartsNothing", { { maxBlockSize, { on (1, 36, 0), on (10, 49, 0, 100), on (16, 127, 0, 511) } } }, {}, true);
+
+    add ("OnlyNoteOnsSound",
+         { { maxBlockSize,
+             { { MidiMessage::noteOff (1, 36, (juce::uint8) 100), 0 },
+               { MidiMessage::noteOff (10, 38), 5 },
+               { MidiMessage::controllerEvent (1, 7, 100), 10 },
+               { MidiMessage::programChange (2, 5), 20 },
+               { MidiMessage::pitchWheel (3, 12000), 30 },
+               { MidiMessage::channelPressureChange (4, 90), 40 },
+               { MidiMessage::aftertouchChange (5, 38, 80), 50 },
+               { MidiMessage::allNotesOff (6), 60 } } } },
+         {},
+         true);
+
+    add ("NoteOffsStopNothing",
+         { { 128, { on (1, 49, 127), on (2, 38, 100) } },
+           { 128, { { MidiMessage::noteOff (1, 49, (juce::uint8) 64), 0 }, { MidiMessage::noteOff (2, 38), 5 } } },
+           { 128, { { MidiMessage::allNotesOff (1), 0 }, { MidiMessage::allSoundOff (2), 1 } } } },
+         { { 1, 1.0f }, { 2, gainFor (100) } });
+
+    // Each note sounds from the block's first frame, whatever its offset.
+    add ("NotesAtOffsetsInTheBlock", { { maxBlockSize, { on (1, 36, 90, 1), on (2, 38, 80, 255), on (3, 42, 127, 511) } } },
+         { { 0, gainFor (90) }, { 2, gainFor (80) }, { 6, 1.0f } });
+
+    // Voices start in the order of their events, which sets the order their frames are added in.
+    add ("ChordInEventOrder", { { maxBlockSize, { on (1, 40, 20, 9), on (2, 37, 127, 9), on (3, 45, 64, 200) } } },
+         { { 4, gainFor (20) }, { 1, 1.0f }, { 9, gainFor (64) } });
+
+    add ("StackedNotes",
+         { { maxBlockSize,
+             { on (1, 49, 127), on (1, 49, 127), on (1, 49, 127), on (1, 49, 127),
+               on (1, 36, 127, 3), on (2, 36, 127, 3), on (3, 38, 127, 3), on (4, 59, 127, 3) } } },
+         { { 1, 1.0f }, { 1, 1.0f }, { 1, 1.0f }, { 1, 1.0f }, { 0, 1.0f }, { 0, 1.0f }, { 2, 1.0f }, { 11, 1.0f } });
+
+    add ("NotesWhileOthersSound",
+         { { 100, { on (1, 49, 127) } },
+           { 300, {} },
+           { maxBlockSize, { on (5, 36, 100, 10) } },
+           { 1, { on (16, 40, 60) } },
+           { 511, { on (1, 49, 64, 200), on (9, 46, 110, 510) } },
+           { 2, { on (2, 42, 30, 1) } } });
+
+    {
+        std::vector<Block> blocks { { 1, { on (10, 49, 127) } } };
+
+        for (int i = 0; i < 200; ++i)
+            blocks.push_back ({ std::array<int, 6> { 1, 7, 64, 511, 512, 333 }[(size_t) i % 6], {} });
+
+        add ("CrashAcrossBlockBoundaries", blocks);
+    }
+
+    return scenarios;
+}
+} // namespace quintarelo::test

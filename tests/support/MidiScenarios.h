@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quintarelo::test
+{
+struct TimedMessage
+{
+    juce::MidiMessage message;
+    int offset = 0;
+};
+
+struct Block
+{
+    int numFrames;
+    std::vector<TimedMessage> messages;
+};
+
+// A note-on with a MIDI channel of 1 to 16, at a frame of its block.
+TimedMessage on (int channel, int note, int velocity, int offset = 0);
+
+juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages);
+
+// The square of the velocity as a fraction of 127, the gain a note-on plays at.
+float gainFor (int velocity);
+
+// What a host sends, block by block, in blocks of up to maxBlockSize frames. Each scenario is
+// played in-process, through JUCE's VST 3 hosting and through the raw VST 3 interfaces, and
+// compared with the model there; it ends with quiet blocks until every voice has ended.
+struct MidiScenario
+{
+    std::string name;
+    std::vector<Block> blocks;
+
+    // Nothing may sound; the model alone would pass a plug-in that never plays.
+    bool silent = false;
+
+    // The voices the first block starts, as slot and gain in the order they start, where the
+    // scenario states them.
+    std::vector<std::pair<int, float>> firstVoices;
+
+    static constexpr int maxBlockSize = 512;
+};
+
+std::vector<MidiScenario> midiScenarios();
+
+inline void PrintTo (const MidiScenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+// Appends quiet blocks of up to maxBlockSize frames for longer than the longest sample (the
+// crash, 80111 frames), so that every voice has ended by the last.
+void appendTail (std::vector<Block>& blocks);
+} // namespace quintarelo::test
