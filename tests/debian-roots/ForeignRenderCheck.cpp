@@ -4,7 +4,7 @@
 // The WAV must be what "quintarelo-render --bits 32" (44 100 Hz, blocks of 512, 2 s of tail)
 // wrote for that groove. Exit status 0 when every sample has the model's bits.
 
-#include "DrumKitModel.h"
+#include "DrumEngineModel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
