@@ -33,11 +33,8 @@ juce::File writeTwoTracks (const juce::File& file)
 }
 
 // Records what it is given instead of playing it.
-class RecordingInstrument : public juce::AudioPluginInstance
+struct RecordingInstrument
 {
-public:
-    RecordingInstrument() : juce::AudioPluginInstance (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
     struct Call
     {
         int numFrames;
@@ -46,7 +43,7 @@ public:
 
     std::vector<Call> calls;
 
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
     {
         auto& call = calls.emplace_back (Call { buffer.getNumSamples(), {} });
 
@@ -55,23 +52,6 @@ public:
 
         buffer.setSample (0, 0, (float) calls.size());
     }
-
-    void fillInPluginDescription (juce::PluginDescription&) const override {}
-    const juce::String getName() const override { return "Recorder"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 } // namespace
 
@@ -111,7 +91,9 @@ TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
     std::vector<int> consumedFrames;
     int consumedChannels = 0;
 
-    renderBlocks (recorder, schedule, 100, 402, [&] (const juce::AudioBuffer<float>& block)
+    const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { recorder.play (block, midi); };
+
+    renderBlocks (play, 2, schedule, 100, 402, [&] (const juce::AudioBuffer<float>& block)
     {
         consumedFrames.push_back (block.getNumSamples());
         consumedChannels = block.getNumChannels();

@@ -1,9 +1,10 @@
 #include "AtomicOutputFile.h"
 
-#include "RenderFailure.h"
+#include "RenderOptions.h"
 
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace quintarelo::render
@@ -11,8 +12,8 @@ namespace quintarelo::render
 namespace
 {
 // The temporary files a signal handler has to remove: plain buffers, because the handler may
-// only use async-signal-safe calls.
-constexpr int maxPendingFiles = 4;
+// only use async-signal-safe calls. Room for a WAV file and a picture for every job of a batch.
+constexpr int maxPendingFiles = 2 * maxRenderJobs;
 constexpr size_t maxPathBytes = 4096;
 char pendingPaths[maxPendingFiles][maxPathBytes];
 volatile std::sig_atomic_t pendingInUse[maxPendingFiles];
@@ -40,9 +41,13 @@ void installHandlersOnce()
     juce::ignoreUnused (installed);
 }
 
+// Slots are taken and given back by the batch's threads; the handler only reads them.
+std::mutex slotsInUse;
+
 int rememberPending (const juce::File& file)
 {
     const auto path = file.getFullPathName().toStdString();
+    const std::scoped_lock lock (slotsInUse);
 
     for (int i = 0; i < maxPendingFiles; ++i)
     {
@@ -60,6 +65,8 @@ int rememberPending (const juce::File& file)
 
 void forgetPending (int slot)
 {
+    const std::scoped_lock lock (slotsInUse);
+
     if (slot >= 0)
         pendingInUse[slot] = 0;
 }

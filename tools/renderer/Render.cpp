@@ -2,15 +2,13 @@
 
 namespace quintarelo::render
 {
-void renderBlocks (juce::AudioPluginInstance& instance,
+void renderBlocks (const PlayBlock& play,
+                   int numChannels,
                    const MidiSchedule& schedule,
                    int blockSize,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume)
 {
-    const int numChannels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    const int numOutputs = instance.getMainBusNumOutputChannels();
-
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     auto nextEvent = schedule.events.begin();
@@ -27,9 +25,8 @@ void renderBlocks (juce::AudioPluginInstance& instance,
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numFrames);
         block.clear();
-        instance.processBlock (block, midi);
-
-        consume (juce::AudioBuffer<float> (block.getArrayOfWritePointers(), numOutputs, numFrames));
+        play (block, midi);
+        consume (block);
     }
 }
 } // namespace quintarelo::render

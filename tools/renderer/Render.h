@@ -2,16 +2,18 @@
 
 #include "MidiSchedule.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <functional>
 
 namespace quintarelo::render
 {
-// Plays totalFrames frames through a prepared instance in blocks of blockSize (the last one
-// shorter), each MIDI event in the block it falls in at its offset there. Hands every block's
-// main output (its channels, its frames) to consume as soon as it is played.
-void renderBlocks (juce::AudioPluginInstance& instance,
+// Plays one block into the block's channels, the block's events at their offsets in the buffer.
+using PlayBlock = std::function<void (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)>;
+
+// Plays totalFrames frames of numChannels channels in blocks of blockSize (the last one
+// shorter), each MIDI event in the block it falls in at its offset there. Hands every block (its
+// channels, its frames) to consume as soon as it is played.
+void renderBlocks (const PlayBlock& play,
+                   int numChannels,
                    const MidiSchedule& schedule,
                    int blockSize,
                    juce::int64 totalFrames,
