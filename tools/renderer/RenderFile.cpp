@@ -1,6 +1,7 @@
 #include "RenderFile.h"
 
 #include "AtomicOutputFile.h"
+#include "BackgroundConsumer.h"
 #include "MidiSchedule.h"
 #include "PeakMeter.h"
 #include "Render.h"
@@ -72,20 +73,26 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { instrument->play (block, midi); };
 
-    renderBlocks (play, numChannels, schedule, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
+    // Encoding and writing take about as long as playing, so they run beside it.
+    BackgroundConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio)
     {
-        if (! writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()))
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
             throw RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)");
 
-        meter.add (block);
+        meter.add (audio);
 
         if (picture)
-            picture->add (block);
+            picture->add (audio);
+    });
 
+    renderBlocks (play, numChannels, schedule, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
+    {
+        output.add (block);
         framesDone += block.getNumSamples();
         progress ((double) framesDone / (double) totalFrames);
     });
 
+    output.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
     writer.reset();   // completes the WAV header
