@@ -27,9 +27,8 @@ int main (int argc, char* argv[])
 
     const RenderOptions defaults;
     const auto sampleRate = (double) defaults.sampleRate;
-    const auto schedule = loadMidiSchedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate);
-    const auto totalFrames = std::max (schedule.lastEventFrame + (juce::int64) std::llround (defaults.tailSeconds * sampleRate),
-                                       schedule.events.empty() ? 0 : schedule.events.back().frame + 1);
+    const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate);
+    const auto totalFrames = schedule.framesToRender (defaults.tailSeconds);
     const int repetitions = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
 
     double fastest = std::numeric_limits<double>::max();
@@ -47,7 +46,9 @@ int main (int argc, char* argv[])
             ticks += juce::Time::getHighResolutionTicks() - start;
         };
 
-        renderBlocks (play, 2, schedule, defaults.blockSize, totalFrames, [] (const juce::AudioBuffer<float>&) {});
+        auto events = schedule.read();
+        const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
+        renderBlocks (play, 2, nextEvent, defaults.blockSize, totalFrames, [] (const juce::AudioBuffer<float>&) {});
         fastest = std::min (fastest, juce::Time::highResolutionTicksToSeconds (ticks));
     }
 

@@ -58,7 +58,8 @@ struct RecordingInstrument
 TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
 {
     ScratchFolder folder;
-    const auto schedule = loadMidiSchedule (writeTwoTracks (folder.get ("two.mid")), 48000.0);
+    const MidiSchedule schedule (writeTwoTracks (folder.get ("two.mid")), 48000.0);
+    const auto events = schedule.readAll();
 
     // Tick 1 is 1/960 s (50 frames); tick 1200 is 1 s + 240 ticks of 1/480 s = 1.5 s; tick 1440 is 2 s.
     // At tick 1200 the first track comes first. Tempo and text events are not played.
@@ -68,12 +69,12 @@ TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
         int note;
     } expected[] = { { 50, 36 }, { 72000, 40 }, { 72000, 38 }, { 96000, -1 } };
 
-    ASSERT_EQ (schedule.events.size(), std::size (expected));
+    ASSERT_EQ (events.size(), std::size (expected));
 
-    for (size_t i = 0; i < schedule.events.size(); ++i)
+    for (size_t i = 0; i < events.size(); ++i)
     {
-        EXPECT_EQ (schedule.events[i].frame, expected[i].frame) << "event " << i;
-        EXPECT_EQ (schedule.events[i].message.isNoteOn() ? schedule.events[i].message.getNoteNumber() : -1, expected[i].note) << "event " << i;
+        EXPECT_EQ (events[i].frame, expected[i].frame) << "event " << i;
+        EXPECT_EQ (events[i].message.isNoteOn() ? events[i].message.getNoteNumber() : -1, expected[i].note) << "event " << i;
     }
 
     // The text event at tick 1920 (1 s + 2 beats of 1 s) ends the file, though it plays nothing.
@@ -82,10 +83,13 @@ TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
 
 TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
 {
-    MidiSchedule schedule;
+    std::vector<ScheduledEvent> schedule;
 
     for (const juce::int64 frame : { 0, 99, 100, 101, 250, 250, 399, 401 })
-        schedule.events.push_back ({ juce::MidiMessage::noteOn (1, 36 + (int) (frame % 12), (juce::uint8) 100), frame });
+        schedule.push_back ({ juce::MidiMessage::noteOn (1, 36 + (int) (frame % 12), (juce::uint8) 100), frame });
+
+    size_t read = 0;
+    const auto nextEvent = [&] (ScheduledEvent& event) { return read < schedule.size() && (event = schedule[read++], true); };
 
     RecordingInstrument recorder;
     std::vector<int> consumedFrames;
@@ -93,7 +97,7 @@ TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
 
     const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { recorder.play (block, midi); };
 
-    renderBlocks (play, 2, schedule, 100, 402, [&] (const juce::AudioBuffer<float>& block)
+    renderBlocks (play, 2, nextEvent, 100, 402, [&] (const juce::AudioBuffer<float>& block)
     {
         consumedFrames.push_back (block.getNumSamples());
         consumedChannels = block.getNumChannels();
@@ -115,7 +119,7 @@ TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
         for (const auto& [offset, message] : recorder.calls[b].events)
         {
             offsets.push_back (offset);
-            EXPECT_EQ (message.getNoteNumber(), schedule.events[next++].message.getNoteNumber()) << "in order";
+            EXPECT_EQ (message.getNoteNumber(), schedule[next++].message.getNoteNumber()) << "in order";
         }
 
         EXPECT_EQ (offsets, expectedOffsets[b]) << "block " << b;

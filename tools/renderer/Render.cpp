@@ -4,14 +4,15 @@ namespace quintarelo::render
 {
 void renderBlocks (const PlayBlock& play,
                    int numChannels,
-                   const MidiSchedule& schedule,
+                   const NextEvent& nextEvent,
                    int blockSize,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume)
 {
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
-    auto nextEvent = schedule.events.begin();
+    ScheduledEvent pending;
+    bool hasPending = nextEvent (pending);
 
     for (juce::int64 start = 0; start < totalFrames; start += blockSize)
     {
@@ -20,8 +21,8 @@ void renderBlocks (const PlayBlock& play,
 
         midi.clear();
 
-        for (; nextEvent != schedule.events.end() && nextEvent->frame < end; ++nextEvent)
-            midi.addEvent (nextEvent->message, (int) (nextEvent->frame - start));
+        for (; hasPending && pending.frame < end; hasPending = nextEvent (pending))
+            midi.addEvent (pending.message, (int) (pending.frame - start));
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numFrames);
         block.clear();

@@ -48,12 +48,10 @@ RenderSummary renderFile (InstrumentSource& instruments,
         checkOutputDestination (target.picture, options.force);
 
     const auto sampleRate = (double) options.sampleRate;
-    const auto schedule = loadMidiSchedule (target.input, sampleRate);
+    const MidiSchedule schedule (target.input, sampleRate);
     instrument = instruments.create();
 
-    // Every event is played, even one on the very last frame of a render without a tail.
-    const auto totalFrames = std::max (schedule.lastEventFrame + (juce::int64) std::llround (options.tailSeconds * sampleRate),
-                                       schedule.events.empty() ? 0 : schedule.events.back().frame + 1);
+    const auto totalFrames = schedule.framesToRender (options.tailSeconds);
     const int numChannels = instrument->getNumOutputChannels();
 
     AtomicOutputFile wavFile (target.output);
@@ -85,7 +83,10 @@ RenderSummary renderFile (InstrumentSource& instruments,
             picture->add (audio);
     });
 
-    renderBlocks (play, numChannels, schedule, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
+    auto events = schedule.read();
+    const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
+
+    renderBlocks (play, numChannels, nextEvent, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
     {
         output.add (block);
         framesDone += block.getNumSamples();
