@@ -1,60 +1,12 @@
 #include "MixingPath.h"
 #include "VellamoroAudioProcessor.h"
-
-#include <emmintrin.h>
+#include "VoiceGroupMixing.h"
 
 #include <algorithm>
 #include <atomic>
 
 namespace
 {
-struct Sse2Kernel
-{
-    template <size_t numVoices, size_t numChannels>
-    static void add (float* const* outputs, const VoiceGroup& group, int begin, int end)
-    {
-        // Local copies, which the stores into the output cannot be taken to change.
-        float* channels[numChannels];
-        const float* sources[numChannels][numVoices];
-        __m128 gains[numVoices];
-
-        for (size_t channel = 0; channel < numChannels; ++channel)
-            channels[channel] = outputs[channel];
-
-        for (size_t v = 0; v < numVoices; ++v)
-        {
-            for (size_t channel = 0; channel < numChannels; ++channel)
-                sources[channel][v] = group.sources[channel][v];
-
-            gains[v] = _mm_set1_ps (group.gains[v]);
-        }
-
-        int frame = begin;
-
-        for (; frame + 4 <= end; frame += 4)
-            for (size_t channel = 0; channel < numChannels; ++channel)
-            {
-                auto sum = _mm_loadu_ps (channels[channel] + frame);
-
-                for (size_t v = 0; v < numVoices; ++v)
-                    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (sources[channel][v] + frame), gains[v]));
-
-                _mm_storeu_ps (channels[channel] + frame, sum);
-            }
-
-        for (; frame < end; ++frame)
-            for (size_t channel = 0; channel < numChannels; ++channel)
-            {
-                auto sum = _mm_load_ss (channels[channel] + frame);
-
-                for (size_t v = 0; v < numVoices; ++v)
-                    sum = _mm_add_ss (sum, _mm_mul_ss (_mm_load_ss (sources[channel][v] + frame), gains[v]));
-
-                _mm_store_ss (channels[channel] + frame, sum);
-            }
-    }
-};
-
 VoiceGroupMixer mixerFor (VellamoroMixingPath path) noexcept
 {
     return path == VellamoroMixingPath::avx2 ? mixVoiceGroupAvx2 : mixVoiceGroupSse2;
@@ -67,7 +19,7 @@ std::atomic<VoiceGroupMixer> chosenMixer { mixerFor (fastestMixingPath()) };
 
 void mixVoiceGroupSse2 (float* const* outputs, int numOutputs, VoiceGroup& group)
 {
-    mixGroupWith<Sse2Kernel> (outputs, numOutputs, group);
+    mixGroup<FourLanes> (outputs, numOutputs, group);
 }
 
 VellamoroMixingPath fastestMixingPath() noexcept
