@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace quintarelo::test;
 
 namespace
@@ -106,6 +108,36 @@ TEST (Batch, AFolderThatCannotBeWrittenFailsEveryFileWithItsReason)
     EXPECT_NE (run.err.find ("/proc/b.wav: cannot write in /proc"), std::string::npos) << run.err;
     EXPECT_NE (run.err.find ("2 of 2 files failed"), std::string::npos) << run.err;
     EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "a.mid", "b.mid" }));
+}
+
+// Long renders with one-frame blocks, stopped once every job has its temporary files.
+TEST (Batch, AnInterruptLeavesNoTemporaryFileOfAnyJob)
+{
+    ScratchFolder folder;
+    const auto out = folder.get ("out");
+    out.createDirectory();
+    std::vector<std::string> inputs;
+
+    for (int i = 0; i < 4; ++i)
+        inputs.push_back (pathOf (writeHits (folder.get ("long" + juce::String (i) + ".mid"), i, 2)));
+
+    auto arguments = batchArguments (inputs, out, { "--jobs", "4", "--block", "1" });
+    arguments[3] = "600";   // the tail
+    const auto pid = startRenderer (arguments);
+    ASSERT_GT (pid, 0);
+
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (namesIn (out).size() < 4 && juce::Time::getMillisecondCounter() - start < 20000)
+        juce::Thread::sleep (5);
+
+    EXPECT_EQ (namesIn (out).size(), 4u) << "a temporary WAV file for each job";
+
+    ::kill (pid, SIGINT);
+    const auto run = waitForRenderer (pid);
+
+    EXPECT_EQ (run.signal, SIGINT);
+    EXPECT_EQ (namesIn (out), std::vector<std::string>());
 }
 
 TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)

@@ -9,6 +9,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <mutex>
+
 namespace quintarelo::render
 {
 namespace
@@ -31,7 +33,13 @@ void writePicture (AtomicOutputFile& file, const WaveformPicture& picture)
 {
     auto stream = file.createOutputStream();
 
-    if (! juce::PNGImageFormat().writeImageToStream (picture.draw(), *stream) || ! stream->getStatus().wasOk())
+    // The framework's font and glyph caches are shared by every thread of a batch, unguarded.
+    static std::mutex drawing;
+    std::unique_lock lock (drawing);
+    const auto image = picture.draw();
+    lock.unlock();
+
+    if (! juce::PNGImageFormat().writeImageToStream (image, *stream) || ! stream->getStatus().wasOk())
         throw RenderFailure (file.getTarget().getFullPathName() + ": the picture could not be written");
 }
 } // namespace
