@@ -5,6 +5,7 @@
 #include "MidiSchedule.h"
 #include "PeakMeter.h"
 #include "Render.h"
+#include "WavBlockWriter.h"
 #include "WaveformPicture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -80,9 +81,10 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { instrument->play (block, midi); };
 
     // Encoding and writing take about as long as playing, so they run beside it.
+    WavBlockWriter wavBlocks (*writer);
     BackgroundConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio)
     {
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        if (! wavBlocks.write (audio))
             throw RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)");
 
         meter.add (audio);
