@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the bundle and its tests instrumented, each sanitizer in a build folder of its own, and
 # runs them: AddressSanitizer with UndefinedBehaviorSanitizer over the suite, ThreadSanitizer over
-# the editor opened and closed while a second thread plays. Any sanitizer report fails the run.
+# the editor opened and closed while a second thread plays and over the renderer's batches. Any
+# sanitizer report fails the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -45,6 +46,7 @@ asan=$root/build/asan
 build_instrumented "$asan" address,undefined,float-cast-overflow all
 run_tests "$asan" --exclude-regex '^host\.ArdourScan$'
 
+# The renderer's batches too, whose jobs make and end instances of one bundle at once.
 tsan=$root/build/tsan
-build_instrumented "$tsan" thread quintarelo_editor_tests
-run_tests "$tsan" --tests-regex '^editor\.EditorCycles\.'
+build_instrumented "$tsan" thread quintarelo_editor_tests quintarelo_renderer_tests
+run_tests "$tsan" --tests-regex '^(editor\.EditorCycles\.|renderer\.Batch\.)'

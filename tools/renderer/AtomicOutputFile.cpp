@@ -2,6 +2,7 @@
 
 #include "RenderOptions.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -16,12 +17,14 @@ namespace
 constexpr int maxPendingFiles = 2 * maxRenderJobs;
 constexpr size_t maxPathBytes = 4096;
 char pendingPaths[maxPendingFiles][maxPathBytes];
-volatile std::sig_atomic_t pendingInUse[maxPendingFiles];
+// Lock-free, so safe in the handler; a slot's path is written before it is marked in use.
+std::atomic<int> pendingInUse[maxPendingFiles];
+static_assert (std::atomic<int>::is_always_lock_free);
 
 extern "C" void removePendingFilesAndDie (int signalNumber)
 {
     for (int i = 0; i < maxPendingFiles; ++i)
-        if (pendingInUse[i] != 0)
+        if (pendingInUse[i].load (std::memory_order_acquire) != 0)
             ::unlink (pendingPaths[i]);
 
     std::signal (signalNumber, SIG_DFL);
@@ -51,10 +54,10 @@ int rememberPending (const juce::File& file)
 
     for (int i = 0; i < maxPendingFiles; ++i)
     {
-        if (pendingInUse[i] == 0 && path.size() < maxPathBytes)
+        if (pendingInUse[i].load (std::memory_order_relaxed) == 0 && path.size() < maxPathBytes)
         {
             std::memcpy (pendingPaths[i], path.c_str(), path.size() + 1);
-            pendingInUse[i] = 1;
+            pendingInUse[i].store (1, std::memory_order_release);
             installHandlersOnce();
             return i;
         }
@@ -68,7 +71,7 @@ void forgetPending (int slot)
     const std::scoped_lock lock (slotsInUse);
 
     if (slot >= 0)
-        pendingInUse[slot] = 0;
+        pendingInUse[slot].store (0, std::memory_order_release);
 }
 } // namespace
 

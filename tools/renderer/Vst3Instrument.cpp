@@ -194,7 +194,7 @@ std::unique_ptr<Vst3Instrument> Vst3Bundle::createInstrument (double sampleRate,
     Vst::IAudioProcessor* processor = nullptr;
 
     {
-        const std::scoped_lock lock (creating);
+        const std::scoped_lock lock (lifetimes);
 
         if (factory->createInstance (instrumentClass, Vst::IComponent_iid, (void**) &component) != kResultOk || component == nullptr)
             throw failed ("failed to load");
@@ -205,13 +205,13 @@ std::unique_ptr<Vst3Instrument> Vst3Bundle::createInstrument (double sampleRate,
             component->release();
             throw failed ("failed to load: it did not initialise");
         }
-    }
 
-    if (component->queryInterface (Vst::IAudioProcessor_iid, (void**) &processor) != kResultOk || processor == nullptr)
-    {
-        component->terminate();
-        component->release();
-        throw failed ("failed to load: it is not an audio processor");
+        if (component->queryInterface (Vst::IAudioProcessor_iid, (void**) &processor) != kResultOk || processor == nullptr)
+        {
+            component->terminate();
+            component->release();
+            throw failed ("failed to load: it is not an audio processor");
+        }
     }
 
     Vst::BusInfo output {};
@@ -220,7 +220,7 @@ std::unique_ptr<Vst3Instrument> Vst3Bundle::createInstrument (double sampleRate,
                            && output.channelCount > 0;
 
     // Owned from here, so that every failure below undoes what was done.
-    auto instrument = std::make_unique<Vst3Instrument> (component, processor, hasOutput ? output.channelCount : 0);
+    auto instrument = std::make_unique<Vst3Instrument> (component, processor, hasOutput ? output.channelCount : 0, lifetimes);
 
     if (! hasOutput)
         throw failed ("has no audio output");
@@ -292,8 +292,10 @@ private:
     std::vector<Vst::Event> events;
 };
 
-Vst3Instrument::Vst3Instrument (Vst::IComponent* componentToUse, Vst::IAudioProcessor* processorToUse, int numOutputs)
-    : component (componentToUse), processor (processorToUse), numOutputChannels (numOutputs), events (std::make_unique<EventQueue>())
+Vst3Instrument::Vst3Instrument (Vst::IComponent* componentToUse, Vst::IAudioProcessor* processorToUse, int numOutputs,
+                                std::mutex& lifetimesToUse)
+    : component (componentToUse), processor (processorToUse), numOutputChannels (numOutputs), lifetimes (lifetimesToUse),
+      events (std::make_unique<EventQueue>())
 {
 }
 
@@ -301,6 +303,8 @@ Vst3Instrument::~Vst3Instrument()
 {
     processor->setProcessing (false);
     component->setActive (false);
+
+    const std::scoped_lock lock (lifetimes);
     processor->release();
     component->terminate();
     component->release();

@@ -39,8 +39,9 @@ private:
     Steinberg::TUID instrumentClass {};
     juce::String instrumentName;
 
-    // The factory is not promised to be safe to call from several threads at once.
-    std::mutex creating;
+    // Held while an instance is made or goes: a host makes and ends instances on one thread, and
+    // plug-ins count what they share between their instances without a guard of their own.
+    std::mutex lifetimes;
 
     JUCE_DECLARE_NON_COPYABLE (Vst3Bundle)
 };
@@ -51,7 +52,8 @@ private:
 class Vst3Instrument
 {
 public:
-    Vst3Instrument (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor, int numOutputChannels);
+    Vst3Instrument (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor, int numOutputChannels,
+                    std::mutex& lifetimes);
     ~Vst3Instrument();
 
     int getNumOutputChannels() const noexcept { return numOutputChannels; }
@@ -66,6 +68,7 @@ private:
     Steinberg::Vst::IComponent* component;
     Steinberg::Vst::IAudioProcessor* processor;
     const int numOutputChannels;
+    std::mutex& lifetimes;
     std::unique_ptr<EventQueue> events;
 
     JUCE_DECLARE_NON_COPYABLE (Vst3Instrument)
