@@ -43,16 +43,17 @@ juce::MemoryBlock readWhole (const juce::File& file)
 }
 
 // One track's events in file order, read as the framework reads them: running status, and the
-// track ends at the first delta time or message that cannot be read.
+// track ends at the first delta time or message that cannot be read. Each message is made anew:
+// the framework's move assignment of a message would lose the storage of a long one it replaces.
 class TrackEvents
 {
 public:
     TrackEvents (const juce::uint8* trackData, int trackSize) : data (trackData), size (trackSize) {}
 
-    bool next (juce::MidiMessage& message)
+    std::optional<juce::MidiMessage> next()
     {
         if (size <= 0)
-            return false;
+            return {};
 
         const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
 
@@ -67,7 +68,7 @@ public:
             return stop();
 
         int messageSize = 0;
-        message = juce::MidiMessage (data, size, messageSize, lastStatusByte, time);
+        std::optional<juce::MidiMessage> message (std::in_place, data, size, messageSize, lastStatusByte, time);
 
         if (messageSize <= 0)
             return stop();
@@ -75,17 +76,17 @@ public:
         data += messageSize;
         size -= messageSize;
 
-        if (const auto firstByte = *message.getRawData(); (firstByte & 0xf0) != 0xf0)
+        if (const auto firstByte = *message->getRawData(); (firstByte & 0xf0) != 0xf0)
             lastStatusByte = firstByte;
 
-        return true;
+        return message;
     }
 
 private:
-    bool stop()
+    std::optional<juce::MidiMessage> stop()
     {
         size = 0;
-        return false;
+        return {};
     }
 
     const juce::uint8* data;
@@ -175,11 +176,11 @@ MidiSchedule::MidiSchedule (const juce::File& file, double rate)
     for (size_t t = 0; t < tracks.size(); ++t)
     {
         TrackEvents events (data + tracks[t].first, tracks[t].second);
-        juce::MidiMessage message;
         std::pair<double, double> last { 0.0, -1.0 };
 
-        while (events.next (message))
+        while (const auto next = events.next())
         {
+            const auto& message = *next;
             const auto tick = message.getTimeStamp();
             last.first = tick;
 
@@ -260,7 +261,7 @@ public:
           tempo (schedule.tempoMap, schedule.timeFormat),
           sampleRate (schedule.sampleRate)
     {
-        hasLookahead = events.next (lookahead);
+        readAhead();
     }
 
     // The next event, if any; its frame is the head's.
@@ -281,18 +282,18 @@ private:
         tick.clear();
         nextInTick = 0;
 
-        if (! hasLookahead)
+        if (! lookahead)
             return false;
 
-        const auto time = lookahead.getTimeStamp();
+        const auto time = lookahead->getTimeStamp();
         messages.clear();
 
         do
         {
-            messages.push_back (lookahead);
-            hasLookahead = events.next (lookahead);
+            messages.push_back (*lookahead);
+            readAhead();
         }
-        while (hasLookahead && lookahead.getTimeStamp() == time);
+        while (lookahead && lookahead->getTimeStamp() == time);
 
         std::stable_sort (messages.begin(), messages.end(), playsBefore);
         const auto frame = frameAt (tempo.secondsAt (time), sampleRate);
@@ -304,11 +305,17 @@ private:
         return true;
     }
 
+    // Made in place, not assigned over the one before.
+    void readAhead()
+    {
+        lookahead.reset();
+        lookahead = events.next();
+    }
+
     TrackEvents events;
     TempoCursor tempo;
     const double sampleRate;
-    juce::MidiMessage lookahead;
-    bool hasLookahead = false;
+    std::optional<juce::MidiMessage> lookahead;
     std::vector<juce::MidiMessage> messages;   // of the tick being read, kept for their storage
     std::vector<ScheduledEvent> tick;
     size_t nextInTick = 0;
