@@ -2,6 +2,7 @@
 // plain streaming multiply-add it is bound by; what an empty block costs; how long preparing takes.
 
 #include "DrumEngineModel.h"
+#include "MixingPath.h"
 #include "ResultTable.h"
 #include "SteadyVoices.h"
 #include "StreamingBounds.h"
@@ -52,11 +53,18 @@ struct HostOutput
     juce::AudioBuffer<float> buffer;
 };
 
+// The processor on the fastest mixing path this machine has, or held to the baseline one.
+template <bool baselineOnly>
 struct PluginEngine
 {
     PluginEngine() { processor.prepareToPlay (44100.0, 4096); }
 
-    void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) { processor.processBlock (output, midi); }
+    void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi)
+    {
+        useMixingPath (baselineOnly ? VellamoroMixingPath::sse2 : fastestMixingPath());
+        processor.processBlock (output, midi);
+    }
+
     const auto& voices() const { return processor.getActiveVoices(); }
 
     VellamoroAudioProcessor processor;
@@ -130,7 +138,7 @@ void registerBound (const char* kind, int numVoices, int numFrames, void (Stream
 
 void emptyBlock (benchmark::State& state)
 {
-    PluginEngine engine;
+    PluginEngine<false> engine;
     HostOutput output (512);
     juce::MidiBuffer midi;
 
@@ -168,7 +176,8 @@ void registerAll()
     for (int numFrames : blockSizes)
         for (int numVoices : voiceCounts)
         {
-            registerSteady<PluginEngine> ("engine", numVoices, numFrames);
+            registerSteady<PluginEngine<false>> ("engine", numVoices, numFrames);
+            registerSteady<PluginEngine<true>> ("sse2", numVoices, numFrames);
             registerSteady<LiteralLoop> ("literal", numVoices, numFrames);
             registerBound ("bound1", numVoices, numFrames, &StreamingBounds::mixOnePerPass);
             registerBound ("bound4", numVoices, numFrames, &StreamingBounds::mixFourPerPass);

@@ -1,121 +1,48 @@
+#include "MixingPath.h"
 #include "VellamoroAudioProcessor.h"
-
-#include <emmintrin.h>
+#include "VoiceGroupMixing.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
-// Voices are mixed this many at a time, so that the output is loaded and stored once for every
-// four voices rather than once for each.
-constexpr int voicesPerPass = 4;
-
-// Up to four consecutive voices of the list and their shares of the block: voice v adds
-// lengths[v] frames from the block's first frame on, read from sources[channel][v]. Kept as
-// separate arrays, written and read one element at a time, so that no read waits on a wider write.
-struct VoiceGroup
+VoiceGroupMixer mixerFor (VellamoroMixingPath path) noexcept
 {
-    const float* sources[2][voicesPerPass];   // per output channel, as in the slot table
-    float gains[voicesPerPass];
-    int lengths[voicesPerPass];
-    int size = 0;
-};
-
-// Adds the group's first numVoices voices to the output channels over frames [begin, end). Every
-// frame takes the voices in order, each product rounded before it is added, which is exactly
-// what visiting the voices frame by frame gives.
-template <size_t numVoices, size_t numChannels>
-void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
-{
-    // Local copies, which the stores into the output cannot be taken to change.
-    float* channels[numChannels];
-    const float* sources[numChannels][numVoices];
-    __m128 gains[numVoices];
-
-    for (size_t channel = 0; channel < numChannels; ++channel)
-        channels[channel] = outputs[channel];
-
-    for (size_t v = 0; v < numVoices; ++v)
-    {
-        for (size_t channel = 0; channel < numChannels; ++channel)
-            sources[channel][v] = group.sources[channel][v];
-
-        gains[v] = _mm_set1_ps (group.gains[v]);
-    }
-
-    int frame = begin;
-
-    for (; frame + 4 <= end; frame += 4)
-        for (size_t channel = 0; channel < numChannels; ++channel)
-        {
-            auto sum = _mm_loadu_ps (channels[channel] + frame);
-
-            for (size_t v = 0; v < numVoices; ++v)
-                sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (sources[channel][v] + frame), gains[v]));
-
-            _mm_storeu_ps (channels[channel] + frame, sum);
-        }
-
-    for (; frame < end; ++frame)
-        for (size_t channel = 0; channel < numChannels; ++channel)
-        {
-            auto sum = _mm_load_ss (channels[channel] + frame);
-
-            for (size_t v = 0; v < numVoices; ++v)
-                sum = _mm_add_ss (sum, _mm_mul_ss (_mm_load_ss (sources[channel][v] + frame), gains[v]));
-
-            _mm_store_ss (channels[channel] + frame, sum);
-        }
+    return path == VellamoroMixingPath::avx2 ? mixVoiceGroupAvx2 : mixVoiceGroupSse2;
 }
 
-template <size_t numChannels>
-void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
-{
-    switch (group.size)
-    {
-        case 1:  addVoices<1, numChannels> (outputs, group, begin, end); break;
-        case 2:  addVoices<2, numChannels> (outputs, group, begin, end); break;
-        case 3:  addVoices<3, numChannels> (outputs, group, begin, end); break;
-        default: addVoices<4, numChannels> (outputs, group, begin, end); break;
-    }
-}
-
-// Where the voices' runs differ in length, the block is split at each run's end, and each
-// stretch adds the voices still going, still in list order. Empties the group.
-void mixGroup (float* const* outputs, int numOutputs, VoiceGroup& group)
-{
-    for (int begin = 0; group.size > 0;)
-    {
-        int end = group.lengths[0];
-
-        for (int v = 1; v < group.size; ++v)
-            end = std::min (end, group.lengths[v]);
-
-        if (numOutputs == 2)
-            addVoices<2> (outputs, group, begin, end);
-        else
-            addVoices<1> (outputs, group, begin, end);
-
-        int stillGoing = 0;
-
-        for (int v = 0; v < group.size; ++v)
-        {
-            if (group.lengths[v] > end)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                    group.sources[channel][stillGoing] = group.sources[channel][v];
-
-                group.gains[stillGoing] = group.gains[v];
-                group.lengths[stillGoing] = group.lengths[v];
-                ++stillGoing;
-            }
-        }
-
-        group.size = stillGoing;
-        begin = end;
-    }
-}
+// Chosen when the library is loaded, so that the audio thread never meets a first-use guard; read
+// once per block, atomic because any thread may play while another chooses.
+std::atomic<VoiceGroupMixer> chosenMixer { mixerFor (fastestMixingPath()) };
 } // namespace
+
+void mixVoiceGroupSse2 (float* const* outputs, int numOutputs, VoiceGroup& group)
+{
+    mixGroup<FourLanes> (outputs, numOutputs, group);
+}
+
+VellamoroMixingPath fastestMixingPath() noexcept
+{
+    // Needed before the first query when called from the library's constructors, as above.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? VellamoroMixingPath::avx2 : VellamoroMixingPath::sse2;
+}
+
+bool useMixingPath (VellamoroMixingPath path) noexcept
+{
+    if (path == VellamoroMixingPath::avx2 && fastestMixingPath() != VellamoroMixingPath::avx2)
+        return false;
+
+    chosenMixer.store (mixerFor (path), std::memory_order_relaxed);
+    return true;
+}
+
+VellamoroMixingPath currentMixingPath() noexcept
+{
+    return chosenMixer.load (std::memory_order_relaxed) == mixVoiceGroupAvx2 ? VellamoroMixingPath::avx2
+                                                                              : VellamoroMixingPath::sse2;
+}
 
 void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -169,6 +96,7 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
     const int numOutputs = std::min (buffer.getNumChannels(), 2);
     float* const outputs[2] = { numOutputs > 0 ? buffer.getWritePointer (0) : nullptr,
                                 numOutputs > 1 ? buffer.getWritePointer (1) : nullptr };
+    const auto mixGroup = chosenMixer.load (std::memory_order_relaxed);
     VoiceGroup group;
     size_t kept = 0;
 

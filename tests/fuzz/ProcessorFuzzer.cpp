@@ -2,6 +2,7 @@
 // processor, with the model beside it, through them.
 
 #include "FuzzSteps.h"
+#include "MixingPath.h"
 #include "ModelledProcessor.h"
 #include "StepReader.h"
 
@@ -80,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // Both mixing paths, chosen by the input itself so that a crash replays on the path it found.
+    if (! useMixingPath (size % 2 == 0 ? VellamoroMixingPath::sse2 : VellamoroMixingPath::avx2))
+        useMixingPath (VellamoroMixingPath::sse2);
+
     StepReader reader (data, size);
     ModelledProcessor modelled;
     Budget budget;

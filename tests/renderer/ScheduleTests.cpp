@@ -33,11 +33,8 @@ juce::File writeTwoTracks (const juce::File& file)
 }
 
 // Records what it is given instead of playing it.
-class RecordingInstrument : public juce::AudioPluginInstance
+struct RecordingInstrument
 {
-public:
-    RecordingInstrument() : juce::AudioPluginInstance (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
     struct Call
     {
         int numFrames;
@@ -46,7 +43,7 @@ public:
 
     std::vector<Call> calls;
 
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
     {
         auto& call = calls.emplace_back (Call { buffer.getNumSamples(), {} });
 
@@ -55,30 +52,14 @@ public:
 
         buffer.setSample (0, 0, (float) calls.size());
     }
-
-    void fillInPluginDescription (juce::PluginDescription&) const override {}
-    const juce::String getName() const override { return "Recorder"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 } // namespace
 
 TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
 {
     ScratchFolder folder;
-    const auto schedule = loadMidiSchedule (writeTwoTracks (folder.get ("two.mid")), 48000.0);
+    const MidiSchedule schedule (writeTwoTracks (folder.get ("two.mid")), 48000.0);
+    const auto events = schedule.readAll();
 
     // Tick 1 is 1/960 s (50 frames); tick 1200 is 1 s + 240 ticks of 1/480 s = 1.5 s; tick 1440 is 2 s.
     // At tick 1200 the first track comes first. Tempo and text events are not played.
@@ -88,12 +69,12 @@ TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
         int note;
     } expected[] = { { 50, 36 }, { 72000, 40 }, { 72000, 38 }, { 96000, -1 } };
 
-    ASSERT_EQ (schedule.events.size(), std::size (expected));
+    ASSERT_EQ (events.size(), std::size (expected));
 
-    for (size_t i = 0; i < schedule.events.size(); ++i)
+    for (size_t i = 0; i < events.size(); ++i)
     {
-        EXPECT_EQ (schedule.events[i].frame, expected[i].frame) << "event " << i;
-        EXPECT_EQ (schedule.events[i].message.isNoteOn() ? schedule.events[i].message.getNoteNumber() : -1, expected[i].note) << "event " << i;
+        EXPECT_EQ (events[i].frame, expected[i].frame) << "event " << i;
+        EXPECT_EQ (events[i].message.isNoteOn() ? events[i].message.getNoteNumber() : -1, expected[i].note) << "event " << i;
     }
 
     // The text event at tick 1920 (1 s + 2 beats of 1 s) ends the file, though it plays nothing.
@@ -102,16 +83,21 @@ TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
 
 TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
 {
-    MidiSchedule schedule;
+    std::vector<ScheduledEvent> schedule;
 
     for (const juce::int64 frame : { 0, 99, 100, 101, 250, 250, 399, 401 })
-        schedule.events.push_back ({ juce::MidiMessage::noteOn (1, 36 + (int) (frame % 12), (juce::uint8) 100), frame });
+        schedule.push_back ({ juce::MidiMessage::noteOn (1, 36 + (int) (frame % 12), (juce::uint8) 100), frame });
+
+    size_t read = 0;
+    const auto nextEvent = [&] (ScheduledEvent& event) { return read < schedule.size() && (event = schedule[read++], true); };
 
     RecordingInstrument recorder;
     std::vector<int> consumedFrames;
     int consumedChannels = 0;
 
-    renderBlocks (recorder, schedule, 100, 402, [&] (const juce::AudioBuffer<float>& block)
+    const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { recorder.play (block, midi); };
+
+    renderBlocks (play, 2, nextEvent, 100, 402, [&] (const juce::AudioBuffer<float>& block)
     {
         consumedFrames.push_back (block.getNumSamples());
         consumedChannels = block.getNumChannels();
@@ -133,7 +119,7 @@ TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
         for (const auto& [offset, message] : recorder.calls[b].events)
         {
             offsets.push_back (offset);
-            EXPECT_EQ (message.getNoteNumber(), schedule.events[next++].message.getNoteNumber()) << "in order";
+            EXPECT_EQ (message.getNoteNumber(), schedule[next++].message.getNoteNumber()) << "in order";
         }
 
         EXPECT_EQ (offsets, expectedOffsets[b]) << "block " << b;

@@ -1,9 +1,11 @@
 #include "AtomicOutputFile.h"
 
-#include "RenderFailure.h"
+#include "RenderOptions.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace quintarelo::render
@@ -11,16 +13,18 @@ namespace quintarelo::render
 namespace
 {
 // The temporary files a signal handler has to remove: plain buffers, because the handler may
-// only use async-signal-safe calls.
-constexpr int maxPendingFiles = 4;
+// only use async-signal-safe calls. Room for a WAV file and a picture for every job of a batch.
+constexpr int maxPendingFiles = 2 * maxRenderJobs;
 constexpr size_t maxPathBytes = 4096;
 char pendingPaths[maxPendingFiles][maxPathBytes];
-volatile std::sig_atomic_t pendingInUse[maxPendingFiles];
+// Lock-free, so safe in the handler; a slot's path is written before it is marked in use.
+std::atomic<int> pendingInUse[maxPendingFiles];
+static_assert (std::atomic<int>::is_always_lock_free);
 
 extern "C" void removePendingFilesAndDie (int signalNumber)
 {
     for (int i = 0; i < maxPendingFiles; ++i)
-        if (pendingInUse[i] != 0)
+        if (pendingInUse[i].load (std::memory_order_acquire) != 0)
             ::unlink (pendingPaths[i]);
 
     std::signal (signalNumber, SIG_DFL);
@@ -40,16 +44,20 @@ void installHandlersOnce()
     juce::ignoreUnused (installed);
 }
 
+// Slots are taken and given back by the batch's threads; the handler only reads them.
+std::mutex slotsInUse;
+
 int rememberPending (const juce::File& file)
 {
     const auto path = file.getFullPathName().toStdString();
+    const std::scoped_lock lock (slotsInUse);
 
     for (int i = 0; i < maxPendingFiles; ++i)
     {
-        if (pendingInUse[i] == 0 && path.size() < maxPathBytes)
+        if (pendingInUse[i].load (std::memory_order_relaxed) == 0 && path.size() < maxPathBytes)
         {
             std::memcpy (pendingPaths[i], path.c_str(), path.size() + 1);
-            pendingInUse[i] = 1;
+            pendingInUse[i].store (1, std::memory_order_release);
             installHandlersOnce();
             return i;
         }
@@ -60,8 +68,10 @@ int rememberPending (const juce::File& file)
 
 void forgetPending (int slot)
 {
+    const std::scoped_lock lock (slotsInUse);
+
     if (slot >= 0)
-        pendingInUse[slot] = 0;
+        pendingInUse[slot].store (0, std::memory_order_release);
 }
 } // namespace
 

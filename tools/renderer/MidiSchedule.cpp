@@ -3,6 +3,9 @@
 #include "MidiFileChecks.h"
 #include "RenderFailure.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quintarelo::render
 {
 namespace
@@ -39,73 +42,320 @@ juce::MemoryBlock readWhole (const juce::File& file)
     return bytes;
 }
 
-// JUCE reads three data bytes for every tempo change, so a shorter one would set the tempo from
-// whatever memory follows it.
-juce::String findShortTempoChange (const juce::MidiFile& midiFile)
+// One track's events in file order, read as the framework reads them: running status, and the
+// track ends at the first delta time or message that cannot be read. Each message is made anew:
+// the framework's move assignment of a message would lose the storage of a long one it replaces.
+class TrackEvents
 {
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
-        for (const auto* holder : *midiFile.getTrack (t))
-            if (const auto& m = holder->message; m.isTempoMetaEvent() && m.getMetaEventLength() < 3)
-                return "track " + juce::String (t + 1) + " has a tempo change with " + juce::String (m.getMetaEventLength())
-                       + " data bytes, not 3";
+public:
+    TrackEvents (const juce::uint8* trackData, int trackSize) : data (trackData), size (trackSize) {}
 
-    return {};
-}
+    std::optional<juce::MidiMessage> next()
+    {
+        if (size <= 0)
+            return {};
 
-double lastEventSeconds (const juce::MidiFile& midiFile)
+        const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
+
+        if (! delay.isValid())
+            return stop();
+
+        data += delay.bytesUsed;
+        size -= delay.bytesUsed;
+        time += delay.value;
+
+        if (size <= 0)
+            return stop();
+
+        int messageSize = 0;
+        std::optional<juce::MidiMessage> message (std::in_place, data, size, messageSize, lastStatusByte, time);
+
+        if (messageSize <= 0)
+            return stop();
+
+        data += messageSize;
+        size -= messageSize;
+
+        if (const auto firstByte = *message->getRawData(); (firstByte & 0xf0) != 0xf0)
+            lastStatusByte = firstByte;
+
+        return message;
+    }
+
+private:
+    std::optional<juce::MidiMessage> stop()
+    {
+        size = 0;
+        return {};
+    }
+
+    const juce::uint8* data;
+    int size;
+    double time = 0.0;
+    juce::uint8 lastStatusByte = 0;
+};
+
+// Seconds at ticks that never decrease, by the same steps in the same order as the framework's
+// conversion from the start of the map, so that every result has the same bits.
+class TempoCursor
 {
-    double last = 0.0;
+public:
+    TempoCursor (const std::vector<MidiSchedule::TempoPoint>& points, short format)
+        : map (points), timeFormat (format), tickLength (1.0 / (timeFormat & 0x7fff)), secondsPerTick (0.5 * tickLength)
+    {
+    }
 
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
-        last = std::max (last, midiFile.getTrack (t)->getEndTime());
+    double secondsAt (double tick)
+    {
+        if (timeFormat < 0)
+            return tick / (-(timeFormat >> 8) * (timeFormat & 0xff));
 
-    return last;
-}
+        for (; next < map.size() && map[next].tick < tick; ++next)
+        {
+            const auto pointTick = map[next].tick;
+            correctedSeconds += (pointTick - lastTick) * secondsPerTick;
+            lastTick = pointTick;
+
+            if (map[next].isTempo)
+                secondsPerTick = tickLength * map[next].secondsPerQuarterNote;
+
+            for (; next + 1 < map.size() && map[next + 1].tick == pointTick; ++next)
+                if (map[next + 1].isTempo)
+                    secondsPerTick = tickLength * map[next + 1].secondsPerQuarterNote;
+        }
+
+        return correctedSeconds + (tick - lastTick) * secondsPerTick;
+    }
+
+private:
+    const std::vector<MidiSchedule::TempoPoint>& map;
+    const short timeFormat;
+    const double tickLength;
+    double secondsPerTick;
+    size_t next = 0;
+    double lastTick = 0.0, correctedSeconds = 0.0;
+};
 
 juce::int64 frameAt (double seconds, double sampleRate) { return (juce::int64) std::llround (seconds * sampleRate); }
+
+// Within one tick, note-offs before note-ons, as the framework sorts a track.
+bool playsBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
+{
+    return a.isNoteOff() && b.isNoteOn();
+}
 } // namespace
 
-MidiSchedule loadMidiSchedule (const juce::File& file, double sampleRate)
+//==============================================================================
+MidiSchedule::MidiSchedule (const juce::File& file, double rate)
+    : bytes (readWhole (file)), sampleRate (rate)
 {
-    const auto bytes = readWhole (file);
     const auto notMidi = file.getFullPathName() + ": not a Standard MIDI File: ";
 
     if (const auto fault = findMidiFileFault (bytes); fault.isNotEmpty())
         throw RenderFailure (notMidi + fault);
 
-    juce::MidiFile midiFile;
-    juce::MemoryInputStream stream (bytes, false);
+    // The framing is sound, so every chunk is where its header says; only tracks hold events.
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    timeFormat = (short) juce::ByteOrder::bigEndianShort (data + 12);
 
-    if (! midiFile.readFrom (stream, false))
-        throw RenderFailure (notMidi + "its events cannot be read");
-
-    if (const auto fault = findShortTempoChange (midiFile); fault.isNotEmpty())
-        throw RenderFailure (notMidi + fault);
-
-    midiFile.convertTimestampTicksToSeconds();
-
-    if (const auto seconds = lastEventSeconds (midiFile); seconds > longestRenderSeconds)
-        throw RenderFailure (file.getFullPathName() + ": its events run for " + juce::String (seconds / 3600.0, 1)
-                             + " hours, longer than the 24 hours quintarelo-render renders");
-
-    MidiSchedule schedule;
-
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+    for (size_t offset = 14; offset < bytes.getSize();)
     {
-        for (const auto* holder : *midiFile.getTrack (t))
-        {
-            const auto frame = frameAt (holder->message.getTimeStamp(), sampleRate);
-            schedule.lastEventFrame = std::max (schedule.lastEventFrame, frame);
+        const auto length = juce::ByteOrder::bigEndianInt (data + offset + 4);
 
-            if (! holder->message.isMetaEvent())
-                schedule.events.push_back ({ holder->message, frame });
+        if (std::memcmp (data + offset, "MTrk", 4) == 0)
+            tracks.emplace_back (offset + 8, (int) length);
+
+        offset += 8 + length;
+    }
+
+    // Tempo changes of every track, then time signatures, each in track order, kept in that order
+    // within a tick.
+    std::vector<TempoPoint> timeSignatures;
+    std::vector<std::pair<double, double>> lastTicks;   // of any event, and of one played
+
+    for (size_t t = 0; t < tracks.size(); ++t)
+    {
+        TrackEvents events (data + tracks[t].first, tracks[t].second);
+        std::pair<double, double> last { 0.0, -1.0 };
+
+        while (const auto next = events.next())
+        {
+            const auto& message = *next;
+            const auto tick = message.getTimeStamp();
+            last.first = tick;
+
+            if (! message.isMetaEvent())
+                last.second = tick;
+            // A meta event cut off before its type is neither; the framework would read its
+            // type from outside the message.
+            else if (message.getRawDataSize() < 2)
+                continue;
+            else if (message.isTempoMetaEvent())
+            {
+                // The framework reads three data bytes for every tempo change, so a shorter one
+                // would set the tempo from whatever memory follows it.
+                if (message.getMetaEventLength() < 3)
+                    throw RenderFailure (notMidi + "track " + juce::String (t + 1) + " has a tempo change with "
+                                         + juce::String (message.getMetaEventLength()) + " data bytes, not 3");
+
+                tempoMap.push_back ({ tick, true, message.getTempoSecondsPerQuarterNote() });
+            }
+            else if (message.isTimeSignatureMetaEvent())
+                timeSignatures.push_back ({ tick, false, 0.0 });
+        }
+
+        lastTicks.push_back (last);
+    }
+
+    tempoMap.insert (tempoMap.end(), timeSignatures.begin(), timeSignatures.end());
+    std::stable_sort (tempoMap.begin(), tempoMap.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+
+    double lastSeconds = 0.0;
+
+    for (const auto& [lastTick, lastPlayedTick] : lastTicks)
+    {
+        TempoCursor tempo (tempoMap, timeFormat);
+        const auto seconds = tempo.secondsAt (lastTick);
+        lastSeconds = std::max (lastSeconds, seconds);
+        lastEventFrame = std::max (lastEventFrame, frameAt (seconds, sampleRate));
+
+        if (lastPlayedTick >= 0.0)
+        {
+            TempoCursor played (tempoMap, timeFormat);
+            lastPlayedFrame = std::max (lastPlayedFrame.value_or (0), frameAt (played.secondsAt (lastPlayedTick), sampleRate));
         }
     }
 
-    // Stable, so events at the same frame keep their track order and their order in the track.
-    std::stable_sort (schedule.events.begin(), schedule.events.end(),
-                      [] (const auto& a, const auto& b) { return a.frame < b.frame; });
+    if (lastSeconds > longestRenderSeconds)
+        throw RenderFailure (file.getFullPathName() + ": its events run for " + juce::String (lastSeconds / 3600.0, 1)
+                             + " hours, longer than the 24 hours quintarelo-render renders");
+}
 
-    return schedule;
+MidiSchedule::~MidiSchedule() = default;
+
+juce::int64 MidiSchedule::framesToRender (double tailSeconds) const
+{
+    return std::max (lastEventFrame + (juce::int64) std::llround (tailSeconds * sampleRate), lastPlayedFrame ? *lastPlayedFrame + 1 : 0);
+}
+
+MidiSchedule::Reader MidiSchedule::read() const { return Reader (*this); }
+
+std::vector<ScheduledEvent> MidiSchedule::readAll() const
+{
+    std::vector<ScheduledEvent> events;
+    auto reader = read();
+
+    for (ScheduledEvent event; reader.next (event);)
+        events.push_back (event);
+
+    return events;
+}
+
+//==============================================================================
+// One track's played events with their frames, a tick's events at a time, sorted within it.
+class MidiSchedule::Reader::Track
+{
+public:
+    Track (const MidiSchedule& schedule, size_t index)
+        : events (static_cast<const juce::uint8*> (schedule.bytes.getData()) + schedule.tracks[index].first, schedule.tracks[index].second),
+          tempo (schedule.tempoMap, schedule.timeFormat),
+          sampleRate (schedule.sampleRate)
+    {
+        readAhead();
+    }
+
+    // The next event, if any; its frame is the head's.
+    const ScheduledEvent* head()
+    {
+        while (nextInTick >= tick.size())
+            if (! readTick())
+                return nullptr;
+
+        return &tick[nextInTick];
+    }
+
+    void pop() { ++nextInTick; }
+
+private:
+    bool readTick()
+    {
+        tick.clear();
+        nextInTick = 0;
+
+        if (! lookahead)
+            return false;
+
+        const auto time = lookahead->getTimeStamp();
+        messages.clear();
+
+        do
+        {
+            messages.push_back (*lookahead);
+            readAhead();
+        }
+        while (lookahead && lookahead->getTimeStamp() == time);
+
+        std::stable_sort (messages.begin(), messages.end(), playsBefore);
+        const auto frame = frameAt (tempo.secondsAt (time), sampleRate);
+
+        for (auto& message : messages)
+            if (! message.isMetaEvent())
+                tick.push_back ({ std::move (message), frame });
+
+        return true;
+    }
+
+    // Made in place, not assigned over the one before.
+    void readAhead()
+    {
+        lookahead.reset();
+        lookahead = events.next();
+    }
+
+    TrackEvents events;
+    TempoCursor tempo;
+    const double sampleRate;
+    std::optional<juce::MidiMessage> lookahead;
+    std::vector<juce::MidiMessage> messages;   // of the tick being read, kept for their storage
+    std::vector<ScheduledEvent> tick;
+    size_t nextInTick = 0;
+};
+
+MidiSchedule::Reader::Reader (const MidiSchedule& schedule)
+{
+    for (size_t t = 0; t < schedule.tracks.size(); ++t)
+    {
+        tracks.push_back (std::make_unique<Track> (schedule, t));
+
+        if (const auto* head = tracks.back()->head())
+            heads.emplace_back (head->frame, t);
+    }
+
+    std::make_heap (heads.begin(), heads.end(), std::greater<>());
+}
+
+MidiSchedule::Reader::Reader (Reader&&) noexcept = default;
+MidiSchedule::Reader::~Reader() = default;
+
+// Events at the same frame keep their track order and their order in the track.
+bool MidiSchedule::Reader::next (ScheduledEvent& event)
+{
+    if (heads.empty())
+        return false;
+
+    std::pop_heap (heads.begin(), heads.end(), std::greater<>());
+    auto& track = *tracks[heads.back().second];
+    event = *track.head();
+    track.pop();
+
+    if (const auto* head = track.head())
+        heads.back().first = head->frame;
+    else
+        heads.pop_back();
+
+    if (! heads.empty())
+        std::push_heap (heads.begin(), heads.end(), std::greater<>());
+
+    return true;
 }
 } // namespace quintarelo::render

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace quintarelo::render
@@ -12,15 +14,64 @@ struct ScheduledEvent
     juce::int64 frame = 0;   // from the start of the render, at the render's sample rate
 };
 
-// Every MIDI event of a file, all tracks merged and ordered by time, tempo changes applied.
-// Meta events (tempo, text, end of track) are not played but still count for the length.
-struct MidiSchedule
+// A Standard MIDI File checked whole, whose events are read one at a time when played: all tracks
+// merged and ordered by time, tempo changes applied, as the framework's reader would order and
+// time them. Only the file's bytes and its tempo map are held, so a render takes the same memory
+// however long the file. Meta events (tempo, text, end of track) are not played but still count
+// for the length.
+class MidiSchedule
 {
-    std::vector<ScheduledEvent> events;
+public:
+    // A tempo change or a time signature, which the framework's timing walks through in order.
+    struct TempoPoint
+    {
+        double tick = 0.0;
+        bool isTempo = false;
+        double secondsPerQuarterNote = 0.0;
+    };
+
+    class Reader;
+
+    // Throws a RenderFailure, naming the file and the fault, for anything that is not a readable
+    // Standard MIDI File of format 0 or 1.
+    MidiSchedule (const juce::File& file, double sampleRate);
+    ~MidiSchedule();
+
+    // The events from the first, in order; the schedule must outlive it.
+    Reader read() const;
+
+    // Every event at once, for a look at a whole schedule.
+    std::vector<ScheduledEvent> readAll() const;
+
+    // The frame of the last event, meta events included, and of the last one played.
     juce::int64 lastEventFrame = 0;
+    std::optional<juce::int64> lastPlayedFrame;
+
+    // The frames a render plays: up to the last event and the tail after it, and every event,
+    // even one on the very last frame of a render without a tail.
+    juce::int64 framesToRender (double tailSeconds) const;
+
+private:
+    juce::MemoryBlock bytes;
+    std::vector<std::pair<size_t, int>> tracks;   // offset and size of each track's events
+    std::vector<TempoPoint> tempoMap;
+    short timeFormat = 0;
+    double sampleRate;
 };
 
-// Throws a RenderFailure, naming the file and the fault, for anything that is not a readable
-// Standard MIDI File of format 0 or 1.
-MidiSchedule loadMidiSchedule (const juce::File& file, double sampleRate);
+class MidiSchedule::Reader
+{
+public:
+    explicit Reader (const MidiSchedule& schedule);
+    Reader (Reader&&) noexcept;
+    ~Reader();
+
+    // The next event played, false after the last.
+    bool next (ScheduledEvent& event);
+
+private:
+    class Track;
+    std::vector<std::unique_ptr<Track>> tracks;
+    std::vector<std::pair<juce::int64, size_t>> heads;   // next frame and track, as a heap
+};
 } // namespace quintarelo::render

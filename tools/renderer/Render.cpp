@@ -2,18 +2,17 @@
 
 namespace quintarelo::render
 {
-void renderBlocks (juce::AudioPluginInstance& instance,
-                   const MidiSchedule& schedule,
+void renderBlocks (const PlayBlock& play,
+                   int numChannels,
+                   const NextEvent& nextEvent,
                    int blockSize,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume)
 {
-    const int numChannels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    const int numOutputs = instance.getMainBusNumOutputChannels();
-
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
-    auto nextEvent = schedule.events.begin();
+    ScheduledEvent pending;
+    bool hasPending = nextEvent (pending);
 
     for (juce::int64 start = 0; start < totalFrames; start += blockSize)
     {
@@ -22,14 +21,13 @@ void renderBlocks (juce::AudioPluginInstance& instance,
 
         midi.clear();
 
-        for (; nextEvent != schedule.events.end() && nextEvent->frame < end; ++nextEvent)
-            midi.addEvent (nextEvent->message, (int) (nextEvent->frame - start));
+        for (; hasPending && pending.frame < end; hasPending = nextEvent (pending))
+            midi.addEvent (pending.message, (int) (pending.frame - start));
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numFrames);
         block.clear();
-        instance.processBlock (block, midi);
-
-        consume (juce::AudioBuffer<float> (block.getArrayOfWritePointers(), numOutputs, numFrames));
+        play (block, midi);
+        consume (block);
     }
 }
 } // namespace quintarelo::render

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace quintarelo::render
@@ -36,7 +37,9 @@ int wholeNumberIn (const juce::String& option, const juce::String& text, int low
 juce::String usage()
 {
     return "Usage: quintarelo-render [options] IN.mid OUT.wav\n"
-           "Plays a Standard MIDI File (format 0 or 1) through a VST 3 instrument into a WAV file.\n"
+           "       quintarelo-render [options] IN.mid... --out-dir DIR\n"
+           "Plays a Standard MIDI File (format 0 or 1) through a VST 3 instrument into a WAV file; the second\n"
+           "form renders every IN.mid into DIR/IN.wav, several files at once, each on its own instance.\n"
            "\n"
            "  --plugin PATH.vst3  the instrument (default: the Quintarelo bundle of the build,\n"
            "                      else ~/.vst3/Quintarelo.vst3, else /usr/lib/vst3/Quintarelo.vst3)\n"
@@ -44,8 +47,10 @@ juce::String usage()
            "  --block FRAMES      frames per processing block, 1 to 16384 (default 512)\n"
            "  --tail SECONDS      time rendered after the last MIDI event, 0 to 600 (default 2)\n"
            "  --bits 16|24|32     WAV sample format; 32 is floating point (default 24)\n"
-           "  --picture OUT.png   also draw the waveform into a PNG\n"
+           "  --picture OUT.png   also draw the waveform into a PNG (with --out-dir: --picture, into DIR/IN.png)\n"
            "  --force             replace OUT.wav (and OUT.png) if they exist\n"
+           "  --out-dir DIR       render every IN.mid given into DIR\n"
+           "  --jobs N            with --out-dir, files rendered at once, 1 to 256 (default: one per core)\n"
            "  --help              print this text\n";
 }
 
@@ -65,7 +70,11 @@ RenderOptions parseOptions (const juce::StringArray& arguments)
 {
     RenderOptions options;
     juce::StringArray positional;
-    std::optional<juce::String> plugin;
+    std::optional<juce::String> plugin, outputFolder;
+
+    // In a batch --picture names no file, so the form has to be known before it is read.
+    const bool batch = std::any_of (arguments.begin(), arguments.end(),
+                                    [] (const auto& a) { return a == "--out-dir" || a.startsWith ("--out-dir="); });
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -103,7 +112,10 @@ RenderOptions parseOptions (const juce::StringArray& arguments)
         if (name == "--help")          { noValue(); options.helpWanted = true; }
         else if (name == "--force")    { noValue(); options.force = true; }
         else if (name == "--plugin")   plugin = value();
+        else if (name == "--picture" && batch) { noValue(); options.picturesWanted = true; }
         else if (name == "--picture")  options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (name == "--out-dir")  outputFolder = value();
+        else if (name == "--jobs")     options.jobs = wholeNumberIn (name, value(), 1, maxRenderJobs);
         else if (name == "--rate")     options.sampleRate = wholeNumberIn (name, value(), 8000, 384000);
         else if (name == "--block")    options.blockSize = wholeNumberIn (name, value(), 1, 16384);
         else if (name == "--tail")     options.tailSeconds = numberIn (name, value(), 0.0, 600.0, false);
@@ -124,14 +136,31 @@ RenderOptions parseOptions (const juce::StringArray& arguments)
     if (options.helpWanted)
         return options;
 
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    options.plugin = plugin ? cwd.getChildFile (*plugin) : defaultPlugin();
+
+    if (outputFolder)
+    {
+        if (positional.isEmpty())
+            refuse ("--out-dir needs at least one IN.mid (see --help)");
+
+        options.outputFolder = cwd.getChildFile (*outputFolder);
+
+        for (const auto& name : positional)
+            options.inputs.add (cwd.getChildFile (name));
+
+        return options;
+    }
+
+    if (options.jobs != 0)
+        refuse ("--jobs is for batches, with --out-dir (see --help)");
+
     if (positional.size() != 2)
         refuse ("expected IN.mid and OUT.wav, got " + juce::String (positional.size()) + " file name"
                 + (positional.size() == 1 ? "" : "s") + " (see --help)");
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     options.input = cwd.getChildFile (positional[0]);
     options.output = cwd.getChildFile (positional[1]);
-    options.plugin = plugin ? cwd.getChildFile (*plugin) : defaultPlugin();
 
     return options;
 }

@@ -11,15 +11,15 @@ namespace quintarelo::render
 class ProgressBar
 {
 public:
-    explicit ProgressBar (juce::int64 totalFrames);
+    ProgressBar();
     ~ProgressBar();
 
-    void update (juce::int64 framesDone);
+    // How much of the work is done, from 0 to 1.
+    void update (double fraction);
 
 private:
     void erase();
 
-    const juce::int64 totalFrames;
     const bool enabled;
     const juce::uint32 startMillis;
     juce::uint32 lastDrawMillis = 0;

@@ -1,4 +1,4 @@
-#include "ProgressReport.h"
+#include "ProgressAndSummary.h"
 
 #include "ChannelName.h"
 
@@ -23,14 +23,14 @@ juce::String decibels (float peak)
 }
 } // namespace
 
-ProgressBar::ProgressBar (juce::int64 total)
-    : totalFrames (total), enabled (::isatty (STDERR_FILENO) != 0), startMillis (juce::Time::getMillisecondCounter())
+ProgressBar::ProgressBar()
+    : enabled (::isatty (STDERR_FILENO) != 0), startMillis (juce::Time::getMillisecondCounter())
 {
 }
 
 ProgressBar::~ProgressBar() { erase(); }
 
-void ProgressBar::update (juce::int64 framesDone)
+void ProgressBar::update (double fraction)
 {
     if (! enabled)
         return;
@@ -40,7 +40,6 @@ void ProgressBar::update (juce::int64 framesDone)
     if (now - startMillis < quietMillis || (drawn && now - lastDrawMillis < redrawMillis))
         return;
 
-    const auto fraction = totalFrames > 0 ? (double) framesDone / (double) totalFrames : 1.0;
     const auto filled = juce::jlimit (0, barWidth, (int) (fraction * barWidth));
     const auto line = "\r[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled)
                       + "] " + juce::String (juce::roundToInt (fraction * 100.0)) + "%";

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Time quintarelo-render as a user runs it, against the processor's own processBlock and against
+the renderer as it was before it hosted the bundle itself, all in one run.
+
+  python3 benchmarks/render_benchmark.py [--build DIR] [--baseline COMMIT] [--repeat N]
+
+It builds the renderer, the bundle and the in-process timer in DIR (build/tests), and the renderer
+and bundle of the baseline commit from `git archive` in build/render-baseline/COMMIT (once; later
+runs reuse it). Then, writing every output to a fresh file in a temporary folder:
+
+  start-up     an empty MIDI file (2 s of silence), this renderer and the baseline's
+  dense        a dense 60-second file (tools/demo/write_grooves.py dense), the whole process against
+               processBlock alone in-process over the same blocks
+  batch        100 copies of the dense file into one folder, one per core at once, against 100
+               single-file runs
+  fluidsynth   the same dense file through fluidsynth and its GM sound font, when installed
+  memory       the largest resident size of renders of 60 and 1200 seconds
+
+Each figure is the fastest of its repetitions (the machine is shared; the median is shown beside
+it). The ratios are the point: they are taken within the one run.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+BUNDLE = "Quintarelo_artefacts/Release/VST3/Quintarelo.vst3"
+RENDERER = "tools/renderer/quintarelo-render"
+# The last commit before the renderer hosted the bundle through its VST 3 interfaces.
+DEFAULT_BASELINE = "e5329f9"
+SOUND_FONT = Path("/usr/share/sounds/sf2/FluidR3_GM.sf2")
+
+
+def cores():
+    return len(os.sched_getaffinity(0))
+
+
+def build(directory, targets, configure_args):
+    if not (directory / "CMakeCache.txt").exists():
+        subprocess.run(["cmake", "-S", str(configure_args[0]), "-B", str(directory), "-DCMAKE_BUILD_TYPE=Release"]
+                       + configure_args[1:], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(directory), "--parallel", str(cores()), "--target"] + targets,
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def baseline_build(commit):
+    folder = ROOT / "build" / "render-baseline" / commit
+    source = folder / "src"
+    if not source.exists():
+        source.mkdir(parents=True)
+        archive = subprocess.run(["git", "-C", str(ROOT), "archive", commit], check=True, stdout=subprocess.PIPE).stdout
+        subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
+    build(folder / "build", ["quintarelo-render", "Quintarelo_VST3"],
+          [source, "-DQUINTARELO_BUILD_TESTS=OFF", "-DQUINTARELO_BUILD_BENCHMARKS=OFF"])
+    return folder / "build"
+
+
+def run_once(command, fresh_outputs):
+    """Seconds the command took, and its largest resident size in MiB."""
+    for path in fresh_outputs:
+        if path.is_dir():
+            shutil.rmtree(path)
+            path.mkdir()
+        elif path.exists():
+            path.unlink()
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    errors = process.stderr.read().decode()
+    process.stderr.close()
+    if status != 0:
+        sys.exit(f"failed: {' '.join(map(str, command))}\n{errors}")
+    return seconds, usage.ru_maxrss / 1024.0
+
+
+class Timing:
+    def __init__(self, runs):
+        self.fastest = min(seconds for seconds, _ in runs)
+        self.median = statistics.median(seconds for seconds, _ in runs)
+        self.memory = max(memory for _, memory in runs)
+
+    def __str__(self):
+        return f"{self.fastest * 1000:9.1f} ms (median {self.median * 1000:7.1f})"
+
+
+def timed(command, repeat, fresh_outputs=()):
+    return Timing([run_once(command, fresh_outputs) for _ in range(repeat)])
+
+
+def render_command(build_dir, midi, output):
+    return [str(build_dir / RENDERER), "--plugin", str(build_dir / BUNDLE), str(midi), str(output)]
+
+
+def write_empty_midi(path):
+    # A format 0 file with one track holding only its end.
+    path.write_bytes(b"MThd" + (6).to_bytes(4, "big") + bytes([0, 0, 0, 1, 1, 0xe0])
+                     + b"MTrk" + (4).to_bytes(4, "big") + bytes([0, 0xff, 0x2f, 0]))
+
+
+def write_dense(path, seconds):
+    subprocess.run([sys.executable, str(ROOT / "tools/demo/write_grooves.py"), "dense", str(path), "--seconds", str(seconds)],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def ratio_line(name, value, target):
+    print(f"  {name:<58} {value:8.2f}   (target {target})")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", type=Path, default=ROOT / "build/tests")
+    parser.add_argument("--baseline", default=DEFAULT_BASELINE)
+    parser.add_argument("--repeat", type=int, default=7)
+    args = parser.parse_args()
+
+    print(f"building in {args.build} and the baseline {args.baseline} ...", flush=True)
+    build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_render_engine_time"], [ROOT])
+    before = baseline_build(args.baseline)
+    now = args.build
+
+    with tempfile.TemporaryDirectory(prefix="quintarelo-render-benchmark-") as scratch:
+        scratch = Path(scratch)
+        empty, dense, long_dense = scratch / "empty.mid", scratch / "dense.mid", scratch / "long.mid"
+        out = scratch / "out.wav"
+        write_empty_midi(empty)
+        write_dense(dense, 60)
+        write_dense(long_dense, 1200)
+        batch_folder, batch_out = scratch / "batch", scratch / "batch-out"
+        batch_folder.mkdir()
+        batch_out.mkdir()
+        batch_inputs = []
+        for i in range(100):
+            batch_inputs.append(batch_folder / f"dense{i:03}.mid")
+            shutil.copyfile(dense, batch_inputs[-1])
+
+        repeat = args.repeat
+        print(f"on {cores()} cores, fastest of {repeat} runs (of {max(2, repeat // 2)} for batches and long files)\n")
+
+        startup_now = timed(render_command(now, empty, out), repeat * 2, [out])
+        startup_before = timed(render_command(before, empty, out), repeat * 2, [out])
+        dense_now = timed(render_command(now, dense, out), repeat, [out])
+        dense_before = timed(render_command(before, dense, out), repeat, [out])
+        engine = subprocess.run([str(now / "benchmarks/quintarelo_render_engine_time"), str(dense), str(repeat)],
+                                check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+        engine_seconds, mixing_path = float(engine[0]) / 1000.0, engine[1]
+        batch_command = [str(now / RENDERER), "--plugin", str(now / BUNDLE)] + [str(p) for p in batch_inputs] + ["--out-dir", str(batch_out)]
+        batch = timed(batch_command, max(2, repeat // 2), [batch_out])
+        long_now = timed(render_command(now, long_dense, out), max(2, repeat // 2), [out])
+        long_before = timed(render_command(before, long_dense, out), max(2, repeat // 2), [out])
+
+        fluid = None
+        if shutil.which("fluidsynth") and SOUND_FONT.exists():
+            fluid = timed(["fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "44100", "-F", str(out), str(SOUND_FONT), str(dense)],
+                          max(2, repeat // 2), [out])
+
+        print("start-up, empty MIDI file (2 s rendered)")
+        print(f"  this renderer                        {startup_now}")
+        print(f"  baseline {args.baseline:<27} {startup_before}")
+        print(f"dense 60-second file (62 s rendered, about 64 voices), processBlock on the {mixing_path} path")
+        print(f"  whole process                        {dense_now}")
+        print(f"  baseline whole process               {dense_before}")
+        print(f"  processBlock alone, in-process       {engine_seconds * 1000:9.1f} ms")
+        print(f"batch of 100 dense files, --jobs {cores()}")
+        print(f"  whole process                        {batch}")
+        if fluid:
+            print("fluidsynth 2, FluidR3 GM, reverb and chorus off, same dense file")
+            print(f"  whole process                        {fluid}")
+        print("largest resident size")
+        print(f"  60 s / 1200 s rendered, this renderer {dense_now.memory:6.1f} / {long_now.memory:6.1f} MiB")
+        print(f"  60 s / 1200 s rendered, baseline      {dense_before.memory:6.1f} / {long_before.memory:6.1f} MiB")
+
+        print("\nratios (fastest runs)")
+        ratio_line("start-up against the baseline's", startup_now.fastest / startup_before.fastest, "at most 0.33")
+        ratio_line("dense whole process against processBlock alone", dense_now.fastest / engine_seconds, "at most 1.6")
+        ratio_line("baseline's dense whole process against processBlock alone", dense_before.fastest / engine_seconds, "was 3.3")
+        ratio_line("batch throughput against single files (100 x single / batch)", 100 * dense_now.fastest / batch.fastest,
+                   "at least 10 on 15 cores")
+        if fluid:
+            ratio_line("fluidsynth's dense render against this renderer's", fluid.fastest / dense_now.fastest, "-")
+        ratio_line("memory at 1200 s against 60 s", long_now.memory / dense_now.memory, "flat: 1.0")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "VoiceGroup.h"
+
+// The instruction sets the voices can be mixed with. Every path gives the same bits: each sample
+// is multiplied by its gain and rounded, then added, voice after voice in list order.
+enum class VellamoroMixingPath
+{
+    sse2,   // the baseline of every x86-64 processor
+    avx2    // eight frames at a time, where the processor has it
+};
+
+// The fastest path this processor has, chosen once.
+VellamoroMixingPath fastestMixingPath() noexcept;
+
+// The path every processor in this process mixes with from now on, so that in-process tests can
+// run each path; false, and nothing changed, when this processor lacks it. The bundle exports
+// nothing but its module entry points and resources, so hosts cannot reach this.
+bool useMixingPath (VellamoroMixingPath path) noexcept;
+VellamoroMixingPath currentMixingPath() noexcept;
+
+// The group mixers of each path.
+void mixVoiceGroupSse2 (float* const* outputs, int numOutputs, VoiceGroup& group);
+void mixVoiceGroupAvx2 (float* const* outputs, int numOutputs, VoiceGroup& group);

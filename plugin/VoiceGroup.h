@@ -1,0 +1,19 @@
+#pragma once
+
+// Voices are mixed this many at a time, so that the output is loaded and stored once for every
+// four voices rather than once for each.
+constexpr int voicesPerPass = 4;
+
+// Up to four consecutive voices of the list and their shares of the block: voice v adds
+// lengths[v] frames from the block's first frame on, read from sources[channel][v]. Kept as
+// separate arrays, written and read one element at a time, so that no read waits on a wider write.
+struct VoiceGroup
+{
+    const float* sources[2][voicesPerPass];   // per output channel, as in the slot table
+    float gains[voicesPerPass];
+    int lengths[voicesPerPass];
+    int size = 0;
+};
+
+// Mixes a group into one or two output channels and empties it.
+using VoiceGroupMixer = void (*) (float* const* outputs, int numOutputs, VoiceGroup& group);

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "VoiceGroup.h"
+
+#include <emmintrin.h>
+
+#include <cstddef>
+
+// Included by the translation units of every instruction set, each building its own mixer from
+// these templates. All of it is local to each unit: a function they shared would be compiled once
+// per instruction set, and the linker could keep the AVX2 copy for a processor without AVX2.
+namespace
+{
+// Four frames at a time, on the SSE2 every x86-64 processor has.
+struct FourLanes
+{
+    using Vector = __m128;
+    static constexpr int width = 4;
+    static Vector load (const float* p) { return _mm_loadu_ps (p); }
+    static void store (float* p, Vector v) { _mm_storeu_ps (p, v); }
+    static Vector fill (float f) { return _mm_set1_ps (f); }
+    static Vector add (Vector a, Vector b) { return _mm_add_ps (a, b); }
+    static Vector multiply (Vector a, Vector b) { return _mm_mul_ps (a, b); }
+};
+
+// One frame, for what is left over.
+struct OneLane
+{
+    using Vector = __m128;
+    static constexpr int width = 1;
+    static Vector load (const float* p) { return _mm_load_ss (p); }
+    static void store (float* p, Vector v) { _mm_store_ss (p, v); }
+    static Vector fill (float f) { return _mm_set1_ps (f); }
+    static Vector add (Vector a, Vector b) { return _mm_add_ss (a, b); }
+    static Vector multiply (Vector a, Vector b) { return _mm_mul_ss (a, b); }
+};
+
+// Adds the group's first numVoices voices over Lanes::width frames from frame on: every frame
+// takes the voices in order, each product rounded before it is added, which is exactly what
+// visiting the voices frame by frame gives.
+template <typename Lanes, size_t numVoices, size_t numChannels>
+void addFrames (float* const (&channels)[numChannels], const float* const (&sources)[numChannels][numVoices],
+                const typename Lanes::Vector (&gains)[numVoices], int frame)
+{
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        auto sum = Lanes::load (channels[channel] + frame);
+
+        for (size_t v = 0; v < numVoices; ++v)
+            sum = Lanes::add (sum, Lanes::multiply (Lanes::load (sources[channel][v] + frame), gains[v]));
+
+        Lanes::store (channels[channel] + frame, sum);
+    }
+}
+
+// Adds the group's first numVoices voices to the output channels over frames [begin, end),
+// WideLanes::width frames at a time, then four, then one.
+template <typename WideLanes, size_t numVoices, size_t numChannels>
+void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+{
+    // Local copies, which the stores into the output cannot be taken to change.
+    float* channels[numChannels];
+    const float* sources[numChannels][numVoices];
+    typename WideLanes::Vector wideGains[numVoices];
+    __m128 gains[numVoices];
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
+        channels[channel] = outputs[channel];
+
+    for (size_t v = 0; v < numVoices; ++v)
+    {
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            sources[channel][v] = group.sources[channel][v];
+
+        wideGains[v] = WideLanes::fill (group.gains[v]);
+        gains[v] = _mm_set1_ps (group.gains[v]);
+    }
+
+    int frame = begin;
+
+    for (; frame + WideLanes::width <= end; frame += WideLanes::width)
+        addFrames<WideLanes> (channels, sources, wideGains, frame);
+
+    if constexpr (WideLanes::width > FourLanes::width)
+    {
+        if (frame + FourLanes::width <= end)
+        {
+            addFrames<FourLanes> (channels, sources, gains, frame);
+            frame += FourLanes::width;
+        }
+    }
+
+    for (; frame < end; ++frame)
+        addFrames<OneLane> (channels, sources, gains, frame);
+}
+
+template <typename WideLanes, size_t numChannels>
+void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+{
+    switch (group.size)
+    {
+        case 1:  addVoices<WideLanes, 1, numChannels> (outputs, group, begin, end); break;
+        case 2:  addVoices<WideLanes, 2, numChannels> (outputs, group, begin, end); break;
+        case 3:  addVoices<WideLanes, 3, numChannels> (outputs, group, begin, end); break;
+        default: addVoices<WideLanes, 4, numChannels> (outputs, group, begin, end); break;
+    }
+}
+
+// Where the voices' runs differ in length, the block is split at each run's end, and each
+// stretch adds the voices still going, still in list order. Empties the group.
+template <typename WideLanes>
+void mixGroup (float* const* outputs, int numOutputs, VoiceGroup& group)
+{
+    for (int begin = 0; group.size > 0;)
+    {
+        int end = group.lengths[0];
+
+        for (int v = 1; v < group.size; ++v)
+            end = group.lengths[v] < end ? group.lengths[v] : end;
+
+        if (numOutputs == 2)
+            addVoices<WideLanes, 2> (outputs, group, begin, end);
+        else
+            addVoices<WideLanes, 1> (outputs, group, begin, end);
+
+        int stillGoing = 0;
+
+        for (int v = 0; v < group.size; ++v)
+        {
+            if (group.lengths[v] > end)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    group.sources[channel][stillGoing] = group.sources[channel][v];
+
+                group.gains[stillGoing] = group.gains[v];
+                group.lengths[stillGoing] = group.lengths[v];
+                ++stillGoing;
+            }
+        }
+
+        group.size = stillGoing;
+        begin = end;
+    }
+}
+} // namespace

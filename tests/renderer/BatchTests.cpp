@@ -1,0 +1,155 @@
+// Several MIDI files in one run into an output folder: every good file rendered as the
+// single-file form renders it, a bad one reported with its reason and leaving nothing, and a
+// folder that cannot be written failing every file.
+
+#include "RendererRun.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace quintarelo::test;
+
+namespace
+{
+// A few hits of the drums from first, one every eighth at 120 bpm.
+juce::File writeHits (const juce::File& file, int first, int numHits)
+{
+    juce::MidiMessageSequence track;
+
+    for (int i = 0; i < numHits; ++i)
+        track.addEvent (juce::MidiMessage::noteOn (10, 36 + (first + i) % 12, (juce::uint8) (40 + 7 * i)).withTimeStamp (240.0 * i));
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    return writeMidiFile (file, midi, 0);
+}
+
+std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
+
+std::vector<std::string> batchArguments (std::vector<std::string> inputs, const juce::File& folder, std::vector<std::string> options = {})
+{
+    options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5" });
+    options.insert (options.end(), inputs.begin(), inputs.end());
+    options.insert (options.end(), { "--out-dir", pathOf (folder) });
+    return options;
+}
+
+size_t linesIn (const std::string& text) { return (size_t) std::count (text.begin(), text.end(), '\n'); }
+} // namespace
+
+TEST (Batch, RendersEveryGoodFileAsTheSingleFileFormDoesAndReportsTheBadOne)
+{
+    ScratchFolder folder;
+    const auto out = folder.get ("out");
+    out.createDirectory();
+    folder.get ("in").createDirectory();
+
+    std::vector<std::string> inputs;
+
+    for (int i = 0; i < 5; ++i)
+        inputs.push_back (pathOf (writeHits (folder.get ("in/groove" + juce::String (i) + ".mid"), i, 4 + 3 * i)));
+
+    // Third of six, so that files are rendered before and after it.
+    inputs.insert (inputs.begin() + 2, pathOf (writeFile (folder.get ("in/broken.mid"), juce::MemoryBlock ("MThd", 4))));
+
+    const auto run = runRenderer (batchArguments (inputs, out, { "--jobs", "3" }));
+
+    EXPECT_EQ (run.exitStatus, 1);
+    EXPECT_EQ (linesIn (run.out), 5u) << run.out;
+    EXPECT_NE (run.err.find ("broken.mid: not a Standard MIDI File: bad header"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("1 of 6 files failed"), std::string::npos) << run.err;
+    EXPECT_EQ (linesIn (run.err), 2u) << run.err;
+
+    EXPECT_EQ (namesIn (out), (std::vector<std::string> { "groove0.wav", "groove1.wav", "groove2.wav", "groove3.wav", "groove4.wav" }))
+        << "nothing of the broken file, no temporary file";
+
+    for (const juce::String name : { "groove0", "groove2", "groove4" })
+    {
+        const auto alone = folder.get (name + "-alone.wav");
+        const auto input = folder.get ("in/" + name + ".mid");
+        ASSERT_EQ (runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5", pathOf (input), pathOf (alone) }).exitStatus, 0);
+
+        juce::MemoryBlock inBatch, single;
+        out.getChildFile (name + ".wav").loadFileAsData (inBatch);
+        alone.loadFileAsData (single);
+        EXPECT_TRUE (inBatch == single) << name << ".wav differs from the single-file render";
+    }
+}
+
+TEST (Batch, DrawsAPictureOfEveryFileWhenAsked)
+{
+    ScratchFolder folder;
+    const auto inputs = { pathOf (writeHits (folder.get ("a.mid"), 0, 3)), pathOf (writeHits (folder.get ("b.mid"), 5, 6)) };
+
+    const auto run = runRenderer (batchArguments (inputs, folder.getFolder(), { "--picture" }));
+
+    EXPECT_EQ (run.exitStatus, 0) << run.err;
+    EXPECT_EQ (run.err, "");
+    EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "a.mid", "a.png", "a.wav", "b.mid", "b.png", "b.wav" }));
+
+    for (const auto* name : { "a.png", "b.png" })
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.get (name)).isValid()) << name;
+}
+
+TEST (Batch, AFolderThatCannotBeWrittenFailsEveryFileWithItsReason)
+{
+    ScratchFolder folder;
+    const auto inputs = { pathOf (writeHits (folder.get ("a.mid"), 0, 3)), pathOf (writeHits (folder.get ("b.mid"), 5, 6)) };
+
+    const auto run = runRenderer (batchArguments (inputs, juce::File ("/proc")));
+
+    EXPECT_EQ (run.exitStatus, 1);
+    EXPECT_EQ (run.out, "");
+    EXPECT_NE (run.err.find ("/proc/a.wav: cannot write in /proc"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("/proc/b.wav: cannot write in /proc"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("2 of 2 files failed"), std::string::npos) << run.err;
+    EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "a.mid", "b.mid" }));
+}
+
+// Long renders with one-frame blocks, stopped once every job has its temporary files.
+TEST (Batch, AnInterruptLeavesNoTemporaryFileOfAnyJob)
+{
+    ScratchFolder folder;
+    const auto out = folder.get ("out");
+    out.createDirectory();
+    std::vector<std::string> inputs;
+
+    for (int i = 0; i < 4; ++i)
+        inputs.push_back (pathOf (writeHits (folder.get ("long" + juce::String (i) + ".mid"), i, 2)));
+
+    auto arguments = batchArguments (inputs, out, { "--jobs", "4", "--block", "1" });
+    arguments[3] = "600";   // the tail
+    const auto pid = startRenderer (arguments);
+    ASSERT_GT (pid, 0);
+
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (namesIn (out).size() < 4 && juce::Time::getMillisecondCounter() - start < 20000)
+        juce::Thread::sleep (5);
+
+    EXPECT_EQ (namesIn (out).size(), 4u) << "a temporary WAV file for each job";
+
+    ::kill (pid, SIGINT);
+    const auto run = waitForRenderer (pid);
+
+    EXPECT_EQ (run.signal, SIGINT);
+    EXPECT_EQ (namesIn (out), std::vector<std::string>());
+}
+
+TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)
+{
+    ScratchFolder folder;
+    folder.get ("one").createDirectory();
+    folder.get ("two").createDirectory();
+    const auto inputs = { pathOf (writeHits (folder.get ("one/x.mid"), 0, 3)), pathOf (writeHits (folder.get ("two/x.mid"), 5, 6)) };
+
+    const auto run = runRenderer (batchArguments (inputs, folder.getFolder()));
+
+    EXPECT_EQ (run.exitStatus, 2);
+    EXPECT_NE (run.err.find ("would both be rendered into " + folder.path ("x.wav")), std::string::npos) << run.err;
+    EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "one", "two" }));
+}

@@ -1,0 +1,118 @@
+#include "BackgroundConsumer.h"
+
+#include <algorithm>
+
+namespace quintarelo::render
+{
+BackgroundConsumer::BackgroundConsumer (int numChannels, Consume consumeToUse)
+    : consume (std::move (consumeToUse))
+{
+    for (int i = 0; i < numChunks; ++i)
+        chunks.push_back ({ juce::AudioBuffer<float> (numChannels, framesPerChunk), 0 });
+
+    for (size_t i = 1; i < chunks.size(); ++i)
+        empty.push_back (i);
+
+    thread = std::thread ([this] { run(); });
+}
+
+BackgroundConsumer::~BackgroundConsumer()
+{
+    {
+        const std::scoped_lock hold (lock);
+        stopping = true;
+    }
+
+    changed.notify_all();
+    thread.join();
+}
+
+void BackgroundConsumer::add (const juce::AudioBuffer<float>& block)
+{
+    for (int done = 0; done < block.getNumSamples();)
+    {
+        auto& chunk = chunks[filling];
+        const int count = std::min (block.getNumSamples() - done, framesPerChunk - chunk.numFrames);
+
+        for (int channel = 0; channel < chunk.audio.getNumChannels(); ++channel)
+            chunk.audio.copyFrom (channel, chunk.numFrames, block, channel, done, count);
+
+        chunk.numFrames += count;
+        done += count;
+
+        if (chunk.numFrames == framesPerChunk)
+            handOver();
+    }
+}
+
+void BackgroundConsumer::finish()
+{
+    if (chunks[filling].numFrames > 0)
+        handOver();
+
+    std::unique_lock hold (lock);
+    changed.wait (hold, [this] { return full.empty() && empty.size() == chunks.size() - 1; });
+
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+}
+
+// The chunk being filled goes to the thread, and the next empty one is filled from now on.
+void BackgroundConsumer::handOver()
+{
+    std::unique_lock hold (lock);
+
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+
+    full.push_back (filling);
+    changed.notify_all();
+    changed.wait (hold, [this] { return ! empty.empty() || failure != nullptr; });
+
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+
+    filling = empty.front();
+    empty.erase (empty.begin());
+    chunks[filling].numFrames = 0;
+}
+
+void BackgroundConsumer::run()
+{
+    for (;;)
+    {
+        size_t index;
+
+        {
+            std::unique_lock hold (lock);
+            changed.wait (hold, [this] { return ! full.empty() || stopping; });
+
+            if (full.empty())
+                return;
+
+            index = full.front();
+            full.erase (full.begin());
+        }
+
+        auto& chunk = chunks[index];
+
+        try
+        {
+            if (failure == nullptr)
+                consume (juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), chunk.numFrames));
+        }
+        catch (...)
+        {
+            const std::scoped_lock hold (lock);
+            failure = std::current_exception();
+        }
+
+        {
+            const std::scoped_lock hold (lock);
+            empty.push_back (index);
+        }
+
+        changed.notify_all();
+    }
+}
+} // namespace quintarelo::render

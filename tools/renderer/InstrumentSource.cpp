@@ -1,0 +1,41 @@
+#include "InstrumentSource.h"
+
+namespace quintarelo::render
+{
+InstrumentSource::InstrumentSource (const juce::File& bundleFile, double rate, int frames)
+    : sampleRate (rate), blockSize (frames)
+{
+    opened = std::async (std::launch::async, [this, bundleFile]
+    {
+        bundle = std::make_unique<Vst3Bundle> (bundleFile);
+        firstInstrument = bundle->createInstrument (sampleRate, blockSize);
+    }).share();
+}
+
+InstrumentSource::~InstrumentSource()
+{
+    opened.wait();
+
+    // Every instance goes before the library that made it.
+    firstInstrument.reset();
+}
+
+void InstrumentSource::waitUntilOpen()
+{
+    opened.get();
+}
+
+std::unique_ptr<Vst3Instrument> InstrumentSource::create()
+{
+    waitUntilOpen();
+
+    {
+        const std::scoped_lock lock (takingFirst);
+
+        if (firstInstrument != nullptr)
+            return std::move (firstInstrument);
+    }
+
+    return bundle->createInstrument (sampleRate, blockSize);
+}
+} // namespace quintarelo::render

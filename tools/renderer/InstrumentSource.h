@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Vst3Instrument.h"
+
+#include <future>
+
+namespace quintarelo::render
+{
+// Opens the bundle on a thread of its own as soon as it is made, and makes the first instance
+// there too, while the caller reads its MIDI file and opens its outputs: the plug-in's start-up,
+// the message thread it starts included, then costs the caller only what is left of it.
+class InstrumentSource
+{
+public:
+    InstrumentSource (const juce::File& bundle, double sampleRate, int blockSize);
+
+    // Waits for the opening to end.
+    ~InstrumentSource();
+
+    // Throws the RenderFailure that opening the bundle met, if any.
+    void waitUntilOpen();
+
+    // A fresh instance, the first one made in advance. Any thread may call it.
+    std::unique_ptr<Vst3Instrument> create();
+
+private:
+    const double sampleRate;
+    const int blockSize;
+    std::unique_ptr<Vst3Bundle> bundle;
+    std::unique_ptr<Vst3Instrument> firstInstrument;
+    std::mutex takingFirst;
+    std::shared_future<void> opened;
+
+    JUCE_DECLARE_NON_COPYABLE (InstrumentSource)
+};
+} // namespace quintarelo::render

@@ -1,0 +1,136 @@
+#include "RenderBatch.h"
+
+#include "RenderFile.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <map>
+#include <sched.h>
+#include <thread>
+
+namespace quintarelo::render
+{
+namespace
+{
+std::vector<RenderTarget> targetsOf (const RenderOptions& options)
+{
+    std::vector<RenderTarget> targets;
+    std::map<juce::String, juce::File> inputsByName;
+
+    for (const auto& input : options.inputs)
+    {
+        const auto name = input.getFileNameWithoutExtension();
+
+        if (const auto [first, isNew] = inputsByName.emplace (name, input); ! isNew)
+            throw RenderFailure (first->second.getFullPathName() + " and " + input.getFullPathName() + " would both be rendered into "
+                                 + options.outputFolder.getChildFile (name + ".wav").getFullPathName(), usageExitStatus);
+
+        targets.push_back ({ input, options.outputFolder.getChildFile (name + ".wav"),
+                             options.picturesWanted ? options.outputFolder.getChildFile (name + ".png") : juce::File() });
+    }
+
+    return targets;
+}
+
+// The cores this process may run on, as nproc counts them.
+int coresToRunOn()
+{
+    cpu_set_t cores;
+    return ::sched_getaffinity (0, sizeof (cores), &cores) == 0 ? std::max (1, CPU_COUNT (&cores)) : 1;
+}
+
+struct Outcome
+{
+    std::optional<RenderSummary> summary;
+    juce::String failure;
+};
+} // namespace
+
+int renderBatch (const RenderOptions& options)
+{
+    const auto targets = targetsOf (options);
+    const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : coresToRunOn());
+
+    InstrumentSource instruments (options.plugin, (double) options.sampleRate, options.blockSize);
+    instruments.waitUntilOpen();
+
+    std::vector<Outcome> outcomes (targets.size());
+    std::unique_ptr<std::atomic<double>[]> fractions (new std::atomic<double>[targets.size()]);
+    std::atomic<size_t> nextTarget { 0 };
+    size_t finished = 0;
+    std::mutex finishing;
+    std::condition_variable oneFinished;
+
+    for (size_t i = 0; i < targets.size(); ++i)
+        fractions[i] = 0.0;
+
+    const auto work = [&]
+    {
+        std::unique_ptr<Vst3Instrument> instrument;
+
+        for (size_t i; (i = nextTarget++) < targets.size();)
+        {
+            try
+            {
+                outcomes[i].summary = renderFile (instruments, instrument, targets[i], options,
+                                                  [&fraction = fractions[i]] (double done) { fraction = done; });
+            }
+            catch (const std::exception& e)
+            {
+                outcomes[i].failure = e.what();
+            }
+
+            fractions[i] = 1.0;
+
+            const std::scoped_lock lock (finishing);
+            ++finished;
+            oneFinished.notify_one();
+        }
+    };
+
+    {
+        ProgressBar progress;
+        std::vector<std::thread> workers;
+
+        for (size_t j = 0; j < numJobs; ++j)
+            workers.emplace_back (work);
+
+        for (std::unique_lock lock (finishing); finished < targets.size();)
+        {
+            oneFinished.wait_for (lock, std::chrono::milliseconds (100));
+            double done = 0.0;
+
+            for (size_t i = 0; i < targets.size(); ++i)
+                done += fractions[i];
+
+            progress.update (done / (double) targets.size());
+        }
+
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+    size_t failures = 0;
+
+    for (const auto& outcome : outcomes)
+    {
+        if (outcome.summary)
+        {
+            std::cout << describe (*outcome.summary) << "\n";
+        }
+        else
+        {
+            std::cerr << "quintarelo-render: " << outcome.failure << "\n";
+            ++failures;
+        }
+    }
+
+    std::cout.flush();
+
+    if (failures > 0)
+        std::cerr << "quintarelo-render: " << failures << " of " << targets.size() << " files failed" << std::endl;
+
+    return failures > 0 ? 1 : 0;
+}
+} // namespace quintarelo::render

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "InstrumentSource.h"
+#include "ProgressAndSummary.h"
+#include "RenderOptions.h"
+
+#include <functional>
+
+namespace quintarelo::render
+{
+// One MIDI file and what it becomes.
+struct RenderTarget
+{
+    juce::File input, output, picture;   // picture: none when it is juce::File()
+};
+
+// Renders the target with the options' rate, block size, tail and bits, reporting the fraction
+// done as it goes. The outputs appear whole or not at all. Throws a RenderFailure, naming the
+// file, for anything that stops it. The instance it plays on replaces the one in instrument,
+// which the caller keeps until its next render has a fresh one, so that the plug-in's shared
+// resources are not torn down and made again between files.
+RenderSummary renderFile (InstrumentSource& instruments,
+                          std::unique_ptr<Vst3Instrument>& instrument,
+                          const RenderTarget& target,
+                          const RenderOptions& options,
+                          const std::function<void (double fraction)>& progress);
+} // namespace quintarelo::render

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstevents.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quintarelo::render
+{
+class Vst3Instrument;
+
+// A VST 3 bundle's library, opened once for every instance a render makes, as a host opens it:
+// dlopen, ModuleEntry, GetPluginFactory, and the first class that describes itself as an
+// instrument. Throws a RenderFailure naming the bundle when it is not a bundle, holds no
+// instrument, or will not load.
+class Vst3Bundle
+{
+public:
+    explicit Vst3Bundle (const juce::File& bundle);
+    ~Vst3Bundle();
+
+    // A fresh instance, its main output and event input active, set up for offline processing
+    // and activated. Any thread may call it.
+    std::unique_ptr<Vst3Instrument> createInstrument (double sampleRate, int blockSize);
+
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    juce::File file;
+    void* library = nullptr;
+    bool entered = false;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::TUID instrumentClass {};
+    juce::String instrumentName;
+
+    // Held while an instance is made or goes: a host makes and ends instances on one thread, and
+    // plug-ins count what they share between their instances without a guard of their own.
+    std::mutex lifetimes;
+
+    JUCE_DECLARE_NON_COPYABLE (Vst3Bundle)
+};
+
+// One instance of the bundle's instrument, processing on the thread that calls play(). Only what
+// rendering needs: no edit controller, no parameters; note-ons, note-offs, polyphonic pressure
+// and SysEx are delivered as events, other channel messages are not.
+class Vst3Instrument
+{
+public:
+    Vst3Instrument (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor, int numOutputChannels,
+                    std::mutex& lifetimes);
+    ~Vst3Instrument();
+
+    int getNumOutputChannels() const noexcept { return numOutputChannels; }
+
+    // Plays one block into the block's channels (at least getNumOutputChannels()), the events at
+    // their offsets. Throws a RenderFailure when the plug-in refuses the block.
+    void play (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi);
+
+private:
+    class EventQueue;
+
+    Steinberg::Vst::IComponent* component;
+    Steinberg::Vst::IAudioProcessor* processor;
+    const int numOutputChannels;
+    std::mutex& lifetimes;
+    std::unique_ptr<EventQueue> events;
+
+    JUCE_DECLARE_NON_COPYABLE (Vst3Instrument)
+};
+} // namespace quintarelo::render
