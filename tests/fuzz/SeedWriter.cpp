@@ -119,6 +119,7 @@ int main (int argc, char** argv)
     const std::vector<std::pair<std::string, Seed>> seeds {
         // Every pitch class, loud and soft, velocity 0 and a note-off, then blocks that carry the
         // voices on to their ends.
+        // clang-format off
         { "stereo-notes", Seed().prepare()
                               .block (512, 2, { noteOn (0, 36, 127), noteOn (9, 38, 64, 100), noteOn (15, 49, 1, 511),
                                                 noteOn (3, 42, 0), { 10, { 0x80, 36, 64 } }, noteOn (1, 127, 100) })
@@ -178,6 +179,7 @@ int main (int argc, char** argv)
                                             { 11, { 0xb0, 7, 100 } }, { -5, { 0x92, 50, 77 } }, { 30000, { 0x9a, 51, 0x80 } } })
                           .block (256, 2) },
     };
+        // clang-format on
 
     for (const auto& [name, seed] : seeds)
     {

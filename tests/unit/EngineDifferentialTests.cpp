@@ -154,6 +154,7 @@ TEST_P (EngineDifferential, MatchesTheFrameByFrameModel)
     expectSameAsModel (randomBlocks (run.seed, run.blocks, run.maxFrames, run.maxEvents), run.channels);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Random, EngineDifferential, ::testing::Values (
     RandomRun { "SparseHitsSmallBlocks", 1, 3000, 600, 3, 2 },
     RandomRun { "LargeBlocks", 2, 2000, 4096, 8, 2 },
@@ -162,12 +163,14 @@ INSTANTIATE_TEST_SUITE_P (Random, EngineDifferential, ::testing::Values (
     RandomRun { "MonoOutput", 5, 1500, 1024, 4, 1 },
     RandomRun { "SixChannelOutput", 6, 1500, 1024, 4, 6 }),
     [] (const auto& test) { return std::string (test.param.name); });
+// clang-format on
 
 // Voices that end exactly at a block's end, on its first frame, several in one frame, and the
 // list running dry in the middle of a block. The bass is 14713 frames, the clap 12041.
 TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
 {
     std::vector<MidiBlock> blocks;
+    // clang-format off
     blocks.push_back ({ 14713, notesAt ({ 36, 36, 59 }) });   // both basses end on the block's last frame
     blocks.push_back ({ 1, {} });                           // removed when next visited
     blocks.push_back ({ 512, notesAt ({ 36 }) });
@@ -182,6 +185,7 @@ TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
     blocks.push_back ({ 4096, {} });                        // the list runs dry mid-block
     blocks.push_back ({ 0, notesAt ({ 42 }) });              // a note in an empty block
     blocks.push_back ({ 100, {} });
+    // clang-format on
 
     expectSameAsModel (blocks, 2);
 }
@@ -215,6 +219,7 @@ TEST_P (EngineGroups, MatchTheFrameByFrameModel)
     expectSameAsModel (blocks, 2);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Scripted, EngineGroups, ::testing::Values (
     // bass, share drum, hi-hat and share stick end at frames 213, 201, 77 and 299; the crash goes on.
     ScriptedRun { "OneGroupEndingAtFourFrames", { { 14500, { 36, 43, 39, 44, 37 } }, { 512, {} }, { 64, {} } } },
@@ -232,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P (Scripted, EngineGroups, ::testing::Values (
     ScriptedRun { "OneFrameBlocks", { { 1, { 36 } }, { 1, { 37, 39 } }, { 1, { 40 } }, { 1, { 43, 44, 47 } }, { 1, {} },
                                       { 11990, { 47 } }, { 1, {} }, { 1, {} }, { 1, {} }, { 64, {} } } }),
     [] (const auto& test) { return std::string (test.param.name); });
+// clang-format on
 
 //==============================================================================
 // The MIDI a host sends, as the JUCE-hosted and raw VST 3 tests play it too.

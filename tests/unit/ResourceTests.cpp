@@ -30,6 +30,7 @@ struct Resource
 
 // In table order, which is not the slot order.
 const Resource resources[] = {
+    // clang-format off
     { "bass_wav",       "bass.wav",        &BinaryData::bass_wav,       58896,  0x9A2E798C, 44100, 14713, -6.17 },
     { "clap_wav",       "clap.wav",        &BinaryData::clap_wav,       48208,  0x2912B085, 48000, 12041, -2.00 },
     { "crash_wav",      "crash.wav",       &BinaryData::crash_wav,      320522, 0x6E1D3254, 44100, 80111, -8.23 },
@@ -42,6 +43,7 @@ const Resource resources[] = {
     { "sharestick_wav", "share-stick.wav", &BinaryData::sharestick_wav, 59240,  0x03322DBE, 44100, 14799, -5.76 },
     { "tom1_wav",       "tom1.wav",        &BinaryData::tom1_wav,       88544,  0xBEBBBBCC, 44100, 22125, -2.81 },
     { "tom2_wav",       "tom2.wav",        &BinaryData::tom2_wav,       88196,  0xBEC9D34D, 44100, 22038, -2.78 },
+    // clang-format on
 };
 
 std::uint32_t expectedHash (const std::string& name)

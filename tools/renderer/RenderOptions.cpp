@@ -109,6 +109,7 @@ RenderOptions parseOptions (const juce::StringArray& arguments)
                 refuse (name + " takes no value");
         };
 
+        // clang-format off
         if (name == "--help")          { noValue(); options.helpWanted = true; }
         else if (name == "--force")    { noValue(); options.force = true; }
         else if (name == "--plugin")   plugin = value();
@@ -119,6 +120,7 @@ RenderOptions parseOptions (const juce::StringArray& arguments)
         else if (name == "--rate")     options.sampleRate = wholeNumberIn (name, value(), 8000, 384000);
         else if (name == "--block")    options.blockSize = wholeNumberIn (name, value(), 1, 16384);
         else if (name == "--tail")     options.tailSeconds = numberIn (name, value(), 0.0, 600.0, false);
+        // clang-format on
         else if (name == "--bits")
         {
             const auto text = value();
