@@ -70,31 +70,15 @@ int writeGroove (const juce::File& file)
     return 0;
 }
 
-// The model played in the renderer's blocks, each note from the first frame of its block.
-juce::AudioBuffer<float> playModel()
+// Every note of the groove at its frame.
+std::vector<quintarelo::test::FrameNote> grooveNotes()
 {
-    quintarelo::test::DrumEngineModel model (quintarelo::test::decodeKit());
-    const auto totalFrames = frameOf ((int) lastTick()) + (juce::int64) (tailSeconds * sampleRate);
-    juce::AudioBuffer<float> result (2, (int) totalFrames);
-    juce::AudioBuffer<float> block (2, blockSize);
+    std::vector<quintarelo::test::FrameNote> notes;
 
-    for (juce::int64 start = 0; start < totalFrames; start += blockSize)
-    {
-        const auto numFrames = (int) std::min<juce::int64> (blockSize, totalFrames - start);
-        juce::MidiBuffer midi;
+    for (const auto& hit : groove)
+        notes.push_back ({ frameOf (hit.tick), juce::MidiMessage::noteOn (hit.channel, hit.note, (juce::uint8) hit.velocity) });
 
-        for (const auto& hit : groove)
-            if (const auto frame = frameOf (hit.tick); frame >= start && frame < start + numFrames)
-                midi.addEvent (juce::MidiMessage::noteOn (hit.channel, hit.note, (juce::uint8) hit.velocity), (int) (frame - start));
-
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, numFrames);
-        model.process (view, midi);
-
-        for (int channel = 0; channel < 2; ++channel)
-            result.copyFrom (channel, (int) start, view, channel, 0, numFrames);
-    }
-
-    return result;
+    return notes;
 }
 
 int compare (const juce::File& file)
@@ -115,7 +99,8 @@ int compare (const juce::File& file)
         return 1;
     }
 
-    const auto expected = playModel();
+    const auto totalFrames = frameOf ((int) lastTick()) + (juce::int64) (tailSeconds * sampleRate);
+    const auto expected = quintarelo::test::playModelInBlocks (grooveNotes(), totalFrames, blockSize);
     juce::AudioBuffer<float> rendered (2, (int) reader->lengthInSamples);
     reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
 

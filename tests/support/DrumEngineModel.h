@@ -37,4 +37,14 @@ private:
     std::vector<juce::AudioBuffer<float>> samples;
     std::vector<Voice> voices;
 };
+// A note-on at its frame in a whole render.
+struct FrameNote
+{
+    juce::int64 frame;
+    juce::MidiMessage message;
+};
+
+// The model played in blocks of blockSize frames, the last one shorter, the way a host or the
+// renderer hands them on: every note in the block it falls in, at its offset there.
+juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize);
 } // namespace quintarelo::test
