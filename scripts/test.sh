@@ -33,6 +33,6 @@ scripts/fuzz.sh
 
 # The tests tree is a Release with the package's flags, so its bundle and renderer are what a
 # Release build packages.
-package=build/tests/release-package/quintarelo_1.0.0_amd64.deb"
+package=build/tests/release-package/quintarelo_1.0.0_amd64.deb
 packaging/build-deb.sh build/tests "$package"
 scripts/debian-roots-test.sh --package "$package"
