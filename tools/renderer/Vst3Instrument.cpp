@@ -250,9 +250,9 @@ class Vst3Instrument::EventQueue final : public Vst::IEventList
 public:
     EventQueue() { events.reserve (1024); }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID queriedIid, void** obj) override
     {
-        if (std::memcmp (iid, Vst::IEventList_iid, sizeof (TUID)) == 0 || std::memcmp (iid, FUnknown_iid, sizeof (TUID)) == 0)
+        if (std::memcmp (queriedIid, Vst::IEventList_iid, sizeof (TUID)) == 0 || std::memcmp (queriedIid, FUnknown_iid, sizeof (TUID)) == 0)
         {
             *obj = this;
             return kResultOk;
