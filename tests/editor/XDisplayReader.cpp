@@ -72,9 +72,11 @@ juce::Image XDisplayReader::grab (unsigned long window, juce::Rectangle<int> are
         for (int x = 0; x < area.getWidth(); ++x)
         {
             const auto pixel = XGetPixel (shot, x, y);
+            // clang-format off
             pixels.setPixelColour (x, y, juce::Colour (channelOf (pixel, shot->red_mask),
                                                        channelOf (pixel, shot->green_mask),
                                                        channelOf (pixel, shot->blue_mask)));
+            // clang-format on
         }
     }
 

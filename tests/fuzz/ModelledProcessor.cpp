@@ -71,8 +71,10 @@ void checkOutput (const juce::AudioBuffer<float>& actual, const juce::AudioBuffe
             if (! silentWhereItMustBe)
                 fail ("a block", where + " is not silent");
 
+            // clang-format off
             fail ("a block", where + ": got " + juce::String (samples[frame], 9) + ", the model plays "
                                  + juce::String (modelled[frame], 9));
+            // clang-format on
         }
     }
 }
@@ -148,8 +150,10 @@ void ModelledProcessor::checkVoices (const char* step) const
 
     for (size_t v = 0; v < actual.size(); ++v)
         if (actual[v].position != expected[v].position || actual[v].slot != expected[v].slot || actual[v].gain != expected[v].gain)
+            // clang-format off
             fail (step, "voice " + juce::String (v) + " is at frame " + juce::String (actual[v].position) + " of slot "
                             + juce::String (actual[v].slot) + ", the model's at frame " + juce::String (expected[v].position)
                             + " of slot " + juce::String (expected[v].slot));
+            // clang-format on
 }
 } // namespace quintarelo::fuzz

@@ -62,12 +62,14 @@ protected:
 TEST_P (RenderThroughTheBundle, WritesExactlyWhatTheEngineModelPlays)
 {
     const auto [sampleRate, blockSize] = GetParam();
+    // clang-format off
     const struct
     {
         int tick, channel, note, velocity;
     } hits[] = { { 0, 1, 36, 100 },   { 100, 10, 49, 127 }, { 100, 10, 38, 64 }, { 960, 2, 42, 1 },
                  { 961, 16, 47, 90 }, { 2000, 3, 127, 80 }, { 2000, 3, 127, 80 }, { 3839, 10, 46, 120 },
                  { 3840, 10, 45, 120 }, { 6000, 5, 41, 70 } };
+    // clang-format on
 
     juce::MidiMessageSequence track;
     track.addEvent (tempo (120.0, 0));
@@ -120,6 +122,7 @@ TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChan
     tempoTrack.addEvent (tempo (60.0, 960));     // ticks 960 to 1920: 2 s
     tempoTrack.addEvent (tempo (240.0, 1920));   // from 3 s, 1/1920 s a tick
 
+    // clang-format off
     const struct
     {
         juce::MidiMessageSequence& track;
@@ -130,6 +133,7 @@ TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChan
                  { tempoTrack, 2400, 3.25, 47 }, { drumTrack, 2400, 3.25, 49 } };   // merged in track order
 
     std::vector<FrameNote> expected;
+    // clang-format on
 
     for (const auto& hit : hits)
     {

@@ -46,8 +46,10 @@ juce::AudioBuffer<float> awkwardSamples (int numChannels, int numFrames, juce::i
 
     for (int channel = 0; channel < numChannels; ++channel)
         for (int frame = 0; frame < numFrames; ++frame)
+            // clang-format off
             audio.setSample (channel, frame, frame < (int) std::size (special) ? special[(frame + channel) % std::size (special)]
                                                                             : 2.4f * random.nextFloat() - 1.2f);
+            // clang-format on
 
     return audio;
 }

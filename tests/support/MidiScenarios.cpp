@@ -39,11 +39,13 @@ std::vector<MidiScenario> midiScenarios()
     constexpr int maxBlockSize = MidiScenario::maxBlockSize;
     std::vector<MidiScenario> scenarios;
 
+    // clang-format off
     const auto add = [&scenarios] (std::string name, std::vector<Block> blocks, std::vector<std::pair<int, float>> firstVoices = {}, bool silent = false)
     {
         appendTail (blocks);
         scenarios.push_back ({ std::move (name), std::move (blocks), silent, std::move (firstVoices) });
     };
+    // clang-format on
 
     add ("NothingIsSilence", { { maxBlockSize, {} } }, {}, true);
     add ("OneNote", { { maxBlockSize, { on (1, 36, 100) } } }, { { 0, gainFor (100) } });

@@ -96,12 +96,14 @@ RenderSummary renderFile (InstrumentSource& instruments,
     auto events = schedule.read();
     const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
 
+    // clang-format off
     renderBlocks (play, numChannels, nextEvent, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
     {
         output.add (block);
         framesDone += block.getNumSamples();
         progress ((double) framesDone / (double) totalFrames);
     });
+    // clang-format on
 
     output.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
