@@ -124,8 +124,7 @@ void registerBound (const char* kind, int numVoices, int numFrames, void (Stream
     auto output = std::make_shared<HostOutput> (numFrames);
 
     benchmark::RegisterBenchmark (ResultTable::mixName (kind, numVoices, numFrames).c_str(),
-                                  [bounds, output, mix] (benchmark::State& state)
-                                  {
+                                  [bounds, output, mix] (benchmark::State& state) {
                                       for (auto _ : state)
                                       {
                                           ((*bounds).*mix) (output->channels);

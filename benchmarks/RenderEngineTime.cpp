@@ -39,8 +39,7 @@ int main (int argc, char* argv[])
         processor.prepareToPlay (sampleRate, defaults.blockSize);
         juce::int64 ticks = 0;
 
-        const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
-        {
+        const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) {
             const auto start = juce::Time::getHighResolutionTicks();
             processor.processBlock (block, midi);
             ticks += juce::Time::getHighResolutionTicks() - start;

@@ -82,8 +82,7 @@ void ResultTable::printTable() const
         for (int numFrames : blockSizes)
         {
             // Per voice-frame where there are voices, per block where there are none.
-            auto cost = [&] (const char* kind)
-            {
+            auto cost = [&] (const char* kind) {
                 const auto name = mixName (kind, numVoices, numFrames);
                 return numVoices > 0 ? nsPerVoiceFrame (name) : nsPerBlock (name);
             };

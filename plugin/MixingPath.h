@@ -6,8 +6,8 @@
 // is multiplied by its gain and rounded, then added, voice after voice in list order.
 enum class VellamoroMixingPath
 {
-    sse2,   // the baseline of every x86-64 processor
-    avx2    // eight frames at a time, where the processor has it
+    sse2, // the baseline of every x86-64 processor
+    avx2  // eight frames at a time, where the processor has it
 };
 
 // The fastest path this processor has, chosen once.

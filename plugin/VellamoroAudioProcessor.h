@@ -57,7 +57,7 @@ private:
     // the samples stream through it.
     struct SlotSource
     {
-        std::array<const float*, 2> channels {};   // per output channel; a one-channel sample feeds both
+        std::array<const float*, 2> channels {}; // per output channel; a one-channel sample feeds both
         int length = 0;
     };
 
@@ -69,7 +69,7 @@ private:
     juce::AudioFormat* wavFormat = nullptr;
     std::vector<DrumVoice> activeVoices;
     std::vector<juce::AudioBuffer<float>> sampleTable;
-    std::array<SlotSource, KitSlots::numSlots> slotSources;   // follows sampleTable
+    std::array<SlotSource, KitSlots::numSlots> slotSources; // follows sampleTable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessor)
 };

@@ -41,7 +41,7 @@ bool useMixingPath (VellamoroMixingPath path) noexcept
 VellamoroMixingPath currentMixingPath() noexcept
 {
     return chosenMixer.load (std::memory_order_relaxed) == mixVoiceGroupAvx2 ? VellamoroMixingPath::avx2
-                                                                              : VellamoroMixingPath::sse2;
+                                                                             : VellamoroMixingPath::sse2;
 }
 
 void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

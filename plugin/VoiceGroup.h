@@ -9,7 +9,7 @@ constexpr int voicesPerPass = 4;
 // separate arrays, written and read one element at a time, so that no read waits on a wider write.
 struct VoiceGroup
 {
-    const float* sources[2][voicesPerPass];   // per output channel, as in the slot table
+    const float* sources[2][voicesPerPass]; // per output channel, as in the slot table
     float gains[voicesPerPass];
     int lengths[voicesPerPass];
     int size = 0;

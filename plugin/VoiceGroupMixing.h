@@ -99,9 +99,9 @@ void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int e
 {
     switch (group.size)
     {
-        case 1:  addVoices<WideLanes, 1, numChannels> (outputs, group, begin, end); break;
-        case 2:  addVoices<WideLanes, 2, numChannels> (outputs, group, begin, end); break;
-        case 3:  addVoices<WideLanes, 3, numChannels> (outputs, group, begin, end); break;
+        case 1: addVoices<WideLanes, 1, numChannels> (outputs, group, begin, end); break;
+        case 2: addVoices<WideLanes, 2, numChannels> (outputs, group, begin, end); break;
+        case 3: addVoices<WideLanes, 3, numChannels> (outputs, group, begin, end); break;
         default: addVoices<WideLanes, 4, numChannels> (outputs, group, begin, end); break;
     }
 }

@@ -24,8 +24,8 @@ int notesFor (int block, int numVoices, std::mt19937& rng)
 
     switch ((block / 250) % 3)
     {
-        case 0:  return room;
-        case 1:  return std::min (room, std::uniform_int_distribution<int> (0, 8) (rng));
+        case 0: return room;
+        case 1: return std::min (room, std::uniform_int_distribution<int> (0, 8) (rng));
         default: return 0;
     }
 }

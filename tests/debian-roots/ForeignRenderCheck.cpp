@@ -17,7 +17,7 @@ namespace
 constexpr int sampleRate = 44100;
 constexpr int blockSize = 512;
 constexpr double tailSeconds = 2.0;
-constexpr int ticksPerBeat = 960;   // at 120 bpm, 1920 ticks a second
+constexpr int ticksPerBeat = 960; // at 120 bpm, 1920 ticks a second
 
 // Every drum, soft and loud, stacked, on several channels, and across block boundaries.
 struct Hit
@@ -51,7 +51,7 @@ juce::int64 lastTick()
     int last = 0;
 
     for (const auto& hit : groove)
-        last = std::max (last, hit.tick + 240);   // each note-off
+        last = std::max (last, hit.tick + 240); // each note-off
 
     return last;
 }

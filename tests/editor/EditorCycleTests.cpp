@@ -72,8 +72,8 @@ private:
 // What an open view takes from the process and the display server, counted while no view is open.
 struct Footprint
 {
-    int desktopWindows;   // the host's top-level windows
-    int xWindows;         // this process's windows on the display, the plug-in's own included
+    int desktopWindows; // the host's top-level windows
+    int xWindows;       // this process's windows on the display, the plug-in's own included
     int openFiles;
     int threads;
     size_t heapBytes;
@@ -84,7 +84,7 @@ int countEntries (const char* folder)
     return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories);
 }
 
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' runtimes have it, but GCC ships no header that declares it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -92,11 +92,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 // A sanitizer takes the heap over from the C library, whose counters then stay at zero.
 size_t heapInUse()
 {
-   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return __sanitizer_get_current_allocated_bytes();
-   #else
+#else
     return mallinfo2().uordblks;
-   #endif
+#endif
 }
 
 Footprint measureFootprint (const XDisplayReader& display)

@@ -46,14 +46,13 @@ juce::Image waitForSteadyPicture (const XDisplayReader& display, unsigned long w
     juce::Image last;
     int steadyGrabs = 0;
 
-    runMessagesUntil ([&]
-                      {
-                          runMessagesFor (50);
-                          auto shot = display.grab (window);
-                          steadyGrabs = samePixels (shot, last) && ! isOneColour (shot) ? steadyGrabs + 1 : 0;
-                          last = shot;
-                          return steadyGrabs >= 10;
-                      },
+    runMessagesUntil ([&] {
+        runMessagesFor (50);
+        auto shot = display.grab (window);
+        steadyGrabs = samePixels (shot, last) && ! isOneColour (shot) ? steadyGrabs + 1 : 0;
+        last = shot;
+        return steadyGrabs >= 10;
+    },
                       15000);
 
     return last;
@@ -79,8 +78,8 @@ struct Ink
 {
     juce::Rectangle<int> bounds;
     int pixels = 0;
-    float whitest = 0.0f;        // the largest step towards white of any ink pixel
-    float worstTint = 0.0f;      // the largest spread between the channels' steps: 0 for pure greys towards white
+    float whitest = 0.0f;   // the largest step towards white of any ink pixel
+    float worstTint = 0.0f; // the largest spread between the channels' steps: 0 for pure greys towards white
 };
 
 Ink findInk (const juce::Image& image, juce::Colour background)

@@ -63,7 +63,7 @@ void checkOutput (const juce::AudioBuffer<float>& actual, const juce::AudioBuffe
                 continue;
 
             const auto where = "channel " + juce::String (channel) + " of " + juce::String (actual.getNumChannels())
-                             + ", frame " + juce::String (frame) + " of " + juce::String (actual.getNumSamples());
+                               + ", frame " + juce::String (frame) + " of " + juce::String (actual.getNumSamples());
 
             if (! finite)
                 fail ("a block", where + " is not finite");
@@ -154,6 +154,6 @@ void ModelledProcessor::checkVoices (const char* step) const
             fail (step, "voice " + juce::String (v) + " is at frame " + juce::String (actual[v].position) + " of slot "
                             + juce::String (actual[v].slot) + ", the model's at frame " + juce::String (expected[v].position)
                             + " of slot " + juce::String (expected[v].slot));
-            // clang-format on
+    // clang-format on
 }
 } // namespace quintarelo::fuzz

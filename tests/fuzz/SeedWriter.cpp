@@ -86,7 +86,11 @@ public:
 private:
     void kind (StepKind k) { byte ((int) k); }
     void byte (int value) { bytes.push_back ((std::uint8_t) value); }
-    void uint16 (int value) { byte (value & 0xff); byte ((value >> 8) & 0xff); }
+    void uint16 (int value)
+    {
+        byte (value & 0xff);
+        byte ((value >> 8) & 0xff);
+    }
 
     std::vector<std::uint8_t> bytes;
 };
@@ -179,7 +183,7 @@ int main (int argc, char** argv)
                                             { 11, { 0xb0, 7, 100 } }, { -5, { 0x92, 50, 77 } }, { 30000, { 0x9a, 51, 0x80 } } })
                           .block (256, 2) },
     };
-        // clang-format on
+    // clang-format on
 
     for (const auto& [name, seed] : seeds)
     {

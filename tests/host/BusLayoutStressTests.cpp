@@ -17,10 +17,10 @@ struct OutputLayout
 {
     const char* name;
     bool active;
-    Vst::SpeakerArrangement arrangement;   // 0 leaves the bus as it is
+    Vst::SpeakerArrangement arrangement; // 0 leaves the bus as it is
     int hostChannels;
     bool passBus = true;
-    bool heard = true;   // false where the wrapper refuses the host's buffers and hands back silence
+    bool heard = true; // false where the wrapper refuses the host's buffers and hands back silence
 };
 
 void PrintTo (const OutputLayout& layout, std::ostream* os) { *os << layout.name; }

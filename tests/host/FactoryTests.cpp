@@ -209,7 +209,7 @@ TEST_F (RawFactory, NamesTheVendorAndAllowsUnicode)
     EXPECT_STREQ (info.vendor, "Quorvek");
     EXPECT_STREQ (info.url, "");
     EXPECT_STREQ (info.email, "");
-    EXPECT_EQ (info.flags, 16);   // kUnicode and nothing else
+    EXPECT_EQ (info.flags, 16); // kUnicode and nothing else
 }
 
 TEST_F (RawFactory, ListsTheProcessorAndItsControllerAsDrumInstruments)
@@ -225,7 +225,7 @@ TEST_F (RawFactory, ListsTheProcessorAndItsControllerAsDrumInstruments)
         PClassInfo info {};
         ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
         EXPECT_EQ (hexOf (classIdOf (info.cid)), hexOf (expected.cid));
-        EXPECT_EQ (info.cardinality, 0x7FFFFFFF);   // kManyInstances
+        EXPECT_EQ (info.cardinality, 0x7FFFFFFF); // kManyInstances
         EXPECT_STREQ (info.name, "Quintarelo");
 
         PClassInfo2 info2 {};
@@ -261,10 +261,10 @@ TEST_F (RawComponent, HasOneStereoOutputAndOneMidiInputOnly)
         const char* name;
         int32 channels;
     } buses[] = {
-        { "audio input",  Vst::kAudio, Vst::kInput,  0, nullptr,      0 },
-        { "audio output", Vst::kAudio, Vst::kOutput, 1, "Output",     2 },
-        { "event input",  Vst::kEvent, Vst::kInput,  1, "MIDI Input", 16 },
-        { "event output", Vst::kEvent, Vst::kOutput, 0, nullptr,      0 },
+        { "audio input", Vst::kAudio, Vst::kInput, 0, nullptr, 0 },
+        { "audio output", Vst::kAudio, Vst::kOutput, 1, "Output", 2 },
+        { "event input", Vst::kEvent, Vst::kInput, 1, "MIDI Input", 16 },
+        { "event output", Vst::kEvent, Vst::kOutput, 0, nullptr, 0 },
     };
 
     for (const auto& bus : buses)
@@ -317,7 +317,7 @@ TEST_F (RawComponent, SavesNoStateOfItsOwn)
     EXPECT_EQ (std::memcmp (bytes.data() + bytes.size() - tagSize, tag, tagSize), 0);
 
     std::int64_t privateSize = 0;
-    std::memcpy (&privateSize, bytes.data() + bytes.size() - tagSize - 8, 8);   // little-endian, as written
+    std::memcpy (&privateSize, bytes.data() + bytes.size() - tagSize - 8, 8); // little-endian, as written
     ASSERT_GE (privateSize, 0);
 
     const auto frameworkSize = 8 + (size_t) privateSize + 8 + tagSize;

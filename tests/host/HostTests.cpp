@@ -43,7 +43,7 @@ std::vector<Block> randomBlocks (juce::int64 seed)
             const int value = random.nextInt (128);
             const int kind = random.nextInt (10);
             const auto message = kind < 7   ? MidiMessage::noteOn (channel, note, (juce::uint8) value)
-                               : kind < 9   ? MidiMessage::noteOff (channel, note, (juce::uint8) value)
+                                 : kind < 9 ? MidiMessage::noteOff (channel, note, (juce::uint8) value)
                                             : MidiMessage::controllerEvent (channel, 1 + note % 100, value);
             block.messages.push_back ({ message, random.nextInt (size) });
         }
@@ -149,8 +149,7 @@ TEST_P (HostedPlayback, MatchesTheModelBitForBit)
 INSTANTIATE_TEST_SUITE_P (Scenarios,
                           HostedPlayback,
                           ::testing::Combine (::testing::ValuesIn (midiScenarios()), sampleRates),
-                          [] (const auto& test)
-                          { return std::get<0> (test.param).name + "_" + rateName (std::get<1> (test.param)); });
+                          [] (const auto& test) { return std::get<0> (test.param).name + "_" + rateName (std::get<1> (test.param)); });
 
 class HostedRandomPlayback : public ::testing::TestWithParam<double>
 {

@@ -181,8 +181,7 @@ TEST_P (StateRestore, LeavesBothInstancesPlayingAsTheirModels)
     const auto kit = decodeKit();
     DrumEngineModel sourceModel (kit), targetModel (kit);
 
-    const auto playBoth = [&] (int block)
-    {
+    const auto playBoth = [&] (int block) {
         const Block forSource { blockSizeFor (block), notesFor (3, block) };
         const Block forTarget { blockSizeFor (block + 1), notesFor (10, block) };
         EXPECT_TRUE (sameBits (source->play (forSource), playModel (sourceModel, forSource))) << "source, block " << block;

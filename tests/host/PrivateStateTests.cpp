@@ -64,8 +64,7 @@ const std::vector<BrokenChunk>& brokenChunks()
 // never writes them.
 const std::vector<BrokenChunk>& otherTrees()
 {
-    const auto tree = [] (std::function<void (juce::ValueTree&)> change)
-    {
+    const auto tree = [] (std::function<void (juce::ValueTree&)> change) {
         juce::ValueTree privateData { juce::Identifier (privateTag) };
         privateData.setProperty ("Bypass", false, nullptr);
         change (privateData);

@@ -55,7 +55,7 @@ public:
 private:
     int numChannels, numFrames;
     bool passBus;
-    std::vector<std::vector<float>> storage;   // numChannels + 1 channels of numFrames + guardFrames
+    std::vector<std::vector<float>> storage; // numChannels + 1 channels of numFrames + guardFrames
     std::vector<float*> pointers;
     Steinberg::Vst::AudioBusBuffers bus {};
 };

@@ -17,7 +17,7 @@ RawVst3Module::RawVst3Module (const char* path)
     }
 
     using EntryFunction = bool (*) (void*);
-    using FactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
 
     auto* moduleEntry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
     auto* getPluginFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
@@ -48,7 +48,7 @@ RawVst3Module::~RawVst3Module()
         factory->release();
 
     if (entered)
-        reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")) ();
+        reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"))();
 
     if (handle != nullptr)
         dlclose (handle);
@@ -120,9 +120,9 @@ Steinberg::tresult PLUGIN_API ChunkStream::write (void* buffer, Steinberg::int32
 
 Steinberg::tresult PLUGIN_API ChunkStream::seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result)
 {
-    const auto origin = mode == kIBSeekCur ? (Steinberg::int64) position
-                      : mode == kIBSeekEnd ? (Steinberg::int64) bytes.size()
-                                           : 0;
+    const auto origin = mode == kIBSeekCur   ? (Steinberg::int64) position
+                        : mode == kIBSeekEnd ? (Steinberg::int64) bytes.size()
+                                             : 0;
 
     if (origin + pos < 0)
         return Steinberg::kInvalidArgument;

@@ -42,7 +42,7 @@ public:
     explicit ChunkStream (bool canTellItsSize = false) : sizeable (canTellItsSize) {}
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override  { return ++refCount; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++refCount; }
     Steinberg::uint32 PLUGIN_API release() override { return --refCount; }
 
     Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
@@ -68,7 +68,7 @@ public:
     explicit EventList (std::vector<Steinberg::Vst::Event> eventsToDeliver) : events (std::move (eventsToDeliver)) {}
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override  { return ++refCount; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++refCount; }
     Steinberg::uint32 PLUGIN_API release() override { return --refCount; }
 
     Steinberg::int32 PLUGIN_API getEventCount() override { return (Steinberg::int32) events.size(); }

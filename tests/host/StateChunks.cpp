@@ -27,10 +27,10 @@ Bytes savedPrivateData (bool bypassed)
     // marker byte: a bool is nothing but the marker, 2 for true and 3 for false.
     return {
         'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 'a', 't', 'e', 'D', 'a', 't', 'a', 0,
-        1, 1,                                  // one property
+        1, 1, // one property
         'B', 'y', 'p', 'a', 's', 's', 0,
         1, 1, (unsigned char) (bypassed ? 2 : 3),
-        0                                      // no children
+        0 // no children
     };
 }
 

@@ -44,11 +44,11 @@ juce::var randomValue (juce::Random& random, int depth)
 {
     switch (random.nextInt (depth > 0 ? 7 : 6))
     {
-        case 0:  return random.nextInt();
-        case 1:  return random.nextInt64();
-        case 2:  return random.nextDouble() * 1.0e6;
-        case 3:  return random.nextBool();
-        case 4:  return randomName (random).toString();
+        case 0: return random.nextInt();
+        case 1: return random.nextInt64();
+        case 2: return random.nextDouble() * 1.0e6;
+        case 3: return random.nextBool();
+        case 4: return randomName (random).toString();
         case 5:
         {
             const auto bytes = randomBytes (random, random.nextInt (40));
@@ -117,10 +117,9 @@ const InputKind inputKinds[] = {
     { "saved chunk declaring a larger private size", 500,
       [] (auto& r, auto&) { return withSavedPrivateData (r, savedPrivateData (false).size() + 1 + (std::uint64_t) r.nextInt64()); } },
     { "private part with no room for the zero", 500,
-      [] (auto& r, auto&)
-      {
+      [] (auto& r, auto&) {
           auto chunk = frame ({}, bytesOf (randomTree (r, 2)));
-          const auto cut = 1 + (size_t) r.nextInt ((int) sizeFieldBytes);   // the zero, or part of it, missing
+          const auto cut = 1 + (size_t) r.nextInt ((int) sizeFieldBytes); // the zero, or part of it, missing
           chunk.erase (chunk.begin(), chunk.begin() + (std::ptrdiff_t) cut);
           return chunk;
       } },

@@ -64,7 +64,7 @@ using Arguments = std::vector<std::string>;
 struct BadInput
 {
     std::string name;
-    std::function<Arguments (const ScratchFolder&)> prepare;   // makes the files, returns the arguments
+    std::function<Arguments (const ScratchFolder&)> prepare; // makes the files, returns the arguments
     int exitStatus;
     std::string message;
     bool meaningfulForRoot = true;
@@ -80,8 +80,7 @@ std::string validInput (const ScratchFolder& folder)
 // A valid IN.mid and OUT.wav in the folder, after the given options.
 std::function<Arguments (const ScratchFolder&)> withOptions (Arguments options)
 {
-    return [options] (const ScratchFolder& folder)
-    {
+    return [options] (const ScratchFolder& folder) {
         auto arguments = options;
         arguments.push_back (validInput (folder));
         arguments.push_back (folder.path ("out.wav"));
@@ -91,16 +90,14 @@ std::function<Arguments (const ScratchFolder&)> withOptions (Arguments options)
 
 std::function<Arguments (const ScratchFolder&)> withInput (juce::MemoryBlock bytes)
 {
-    return [bytes] (const ScratchFolder& folder)
-    {
+    return [bytes] (const ScratchFolder& folder) {
         return Arguments { writeFile (folder.get ("in.mid"), bytes).getFullPathName().toStdString(), folder.path ("out.wav") };
     };
 }
 
 std::function<Arguments (const ScratchFolder&)> withPlugin (std::function<juce::File (const ScratchFolder&)> makeBundle)
 {
-    return [makeBundle] (const ScratchFolder& folder)
-    {
+    return [makeBundle] (const ScratchFolder& folder) {
         return withOptions ({ "--plugin", makeBundle (folder).getFullPathName().toStdString() }) (folder);
     };
 }
@@ -119,8 +116,7 @@ std::vector<BadInput> badInputs()
         { "MissingInput", [] (const ScratchFolder& f) { return Arguments { f.path ("none.mid"), f.path ("out.wav") }; }, 1, "none.mid: no such file" },
         { "InputIsAFolder", [] (const ScratchFolder& f) { f.get ("dir.mid").createDirectory(); return Arguments { f.path ("dir.mid"), f.path ("out.wav") }; }, 1, "dir.mid: is a folder" },
         { "UnreadableInput",
-          [midi] (const ScratchFolder& f)
-          {
+          [midi] (const ScratchFolder& f) {
               const auto file = writeFile (f.get ("in.mid"), midi);
               ::chmod (file.getFullPathName().toRawUTF8(), 0);
               return Arguments { file.getFullPathName().toStdString(), f.path ("out.wav") };
@@ -138,14 +134,12 @@ std::vector<BadInput> badInputs()
           "track 1 has a tempo change with 0 data bytes, not 3" },
         { "EventsRunTooLong", withInput (slowFile (1)), 1, "its events run for 1250999.8 hours, longer than the 24 hours" },
         { "FrameCountsOverflow",
-          [] (const ScratchFolder& f)
-          {
+          [] (const ScratchFolder& f) {
               return Arguments { "--rate", "384000", writeFile (f.get ("in.mid"), slowFile (6000)).getFullPathName().toStdString(), f.path ("out.wav") };
           },
           1, "longer than the 24 hours" },
         { "HugeInput",
-          [midi] (const ScratchFolder& f)
-          {
+          [midi] (const ScratchFolder& f) {
               // Sparse: it takes no room on the disk, but reading it would take 64 GiB of memory.
               const auto file = writeFile (f.get ("in.mid"), midi);
               EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) 64 << 30), 0);
@@ -163,20 +157,18 @@ std::vector<BadInput> badInputs()
           withPlugin ([] (const ScratchFolder& f) { f.get ("Empty.vst3/Contents").createDirectory(); return f.get ("Empty.vst3"); }),
           1, "not a VST 3 bundle for this machine: it has no Contents/x86_64-linux/Empty.so" },
         { "PluginLibraryIsNotALibrary",
-          withPlugin ([] (const ScratchFolder& f)
-                      {
-                          writeFile (f.get ("Broken.vst3/Contents/x86_64-linux/Broken.so"), textBytes ("not an ELF file"));
-                          return f.get ("Broken.vst3");
-                      }),
+          withPlugin ([] (const ScratchFolder& f) {
+              writeFile (f.get ("Broken.vst3/Contents/x86_64-linux/Broken.so"), textBytes ("not an ELF file"));
+              return f.get ("Broken.vst3");
+          }),
           1, "Broken.vst3: the plug-in failed to load: " },
         { "PluginLibraryWithoutFactory",
-          withPlugin ([] (const ScratchFolder& f)
-                      {
-                          const auto library = f.get ("Plain.vst3/Contents/x86_64-linux/Plain.so");
-                          library.getParentDirectory().createDirectory();
-                          juce::File ("/lib/x86_64-linux-gnu/libz.so.1").copyFileTo (library);
-                          return f.get ("Plain.vst3");
-                      }),
+          withPlugin ([] (const ScratchFolder& f) {
+              const auto library = f.get ("Plain.vst3/Contents/x86_64-linux/Plain.so");
+              library.getParentDirectory().createDirectory();
+              juce::File ("/lib/x86_64-linux-gnu/libz.so.1").copyFileTo (library);
+              return f.get ("Plain.vst3");
+          }),
           1, "Plain.vst3: the plug-in failed to load: its library exports no GetPluginFactory" },
         { "PluginHoldsOnlyAnEffect", withPlugin ([] (const ScratchFolder&) { return juce::File (QUINTARELO_EFFECT_ONLY_BUNDLE); }), 1,
           "EffectOnly.vst3: holds no instrument, only Fixture Echo (Fx|Delay)" },
@@ -187,8 +179,7 @@ std::vector<BadInput> badInputs()
         { "OutputExists", withOutput ([] (const ScratchFolder& f) { return writeFile (f.get ("out.wav"), textBytes ("keep")).getFullPathName().toStdString(); }), 1,
           "out.wav: already exists (--force replaces it)" },
         { "PictureExists",
-          [] (const ScratchFolder& f)
-          {
+          [] (const ScratchFolder& f) {
               writeFile (f.get ("out.png"), textBytes ("keep"));
               return withOptions ({ "--picture", f.path ("out.png") }) (f);
           },

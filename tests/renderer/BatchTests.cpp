@@ -122,7 +122,7 @@ TEST (Batch, AnInterruptLeavesNoTemporaryFileOfAnyJob)
         inputs.push_back (pathOf (writeHits (folder.get ("long" + juce::String (i) + ".mid"), i, 2)));
 
     auto arguments = batchArguments (inputs, out, { "--jobs", "4", "--block", "1" });
-    arguments[3] = "600";   // the tail
+    arguments[3] = "600"; // the tail
     const auto pid = startRenderer (arguments);
     ASSERT_GT (pid, 0);
 

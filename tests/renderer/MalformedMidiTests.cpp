@@ -73,7 +73,7 @@ std::optional<WholeFileReading> readWholeByTheFramework (const juce::File& file)
     EXPECT_TRUE (midi.readFrom (stream, false));
 
     WholeFileReading reading;
-    std::set<std::pair<int, int>> openEvents;   // track, index in the track
+    std::set<std::pair<int, int>> openEvents; // track, index in the track
 
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
@@ -86,7 +86,8 @@ std::optional<WholeFileReading> readWholeByTheFramework (const juce::File& file)
             for (next = first; next < track.getNumEvents() && track.getEventTime (next) == track.getEventTime (first); ++next)
             {
                 const auto& m = track.getEventPointer (next)->message;
-                (m.isNoteOn() ? ons : m.isNoteOff() ? offs : others) = true;
+                (m.isNoteOn() ? ons : m.isNoteOff() ? offs
+                                                    : others) = true;
 
                 if (m.isMetaEvent() && m.getRawDataSize() < 2)
                     return std::nullopt;
@@ -195,8 +196,7 @@ void expectRefusedWithoutAFile (const ScratchFolder& folder, const juce::File& i
 // status bytes and the largest values, where the reader has decisions to make.
 void mutate (Bytes& track, juce::Random& random)
 {
-    const auto anyByte = [&random]
-    {
+    const auto anyByte = [&random] {
         static const juce::uint8 interesting[] = { 0x00, 0x7f, 0x80, 0x90, 0x99, 0xf0, 0xf7, 0xff, 0x51, 0x2f };
         return random.nextBool() ? interesting[random.nextInt ((int) std::size (interesting))] : (juce::uint8) random.nextInt (256);
     };
@@ -205,8 +205,11 @@ void mutate (Bytes& track, juce::Random& random)
 
     switch (random.nextInt (3))
     {
-        case 0:  if (! track.empty()) track[(size_t) at] = anyByte(); break;
-        case 1:  track.insert (track.begin() + at, anyByte()); break;
+        case 0:
+            if (! track.empty())
+                track[(size_t) at] = anyByte();
+            break;
+        case 1: track.insert (track.begin() + at, anyByte()); break;
         default: track.erase (track.begin() + at, track.begin() + std::min<int> ((int) track.size(), at + 1 + random.nextInt (4))); break;
     }
 }
@@ -218,7 +221,7 @@ TEST (MalformedMidi, TheSeedFilePlays)
     const auto outcome = load (writeFile (folder.get ("seed.mid"), rawMidiFile (1, 480, seedTracks())));
 
     EXPECT_FALSE (outcome.refused) << outcome.message;
-    EXPECT_EQ (outcome.lastEventFrame, 9600);   // 480 ticks at 120 bpm, then 336 at 60 bpm: 1.2 s
+    EXPECT_EQ (outcome.lastEventFrame, 9600); // 480 ticks at 120 bpm, then 336 at 60 bpm: 1.2 s
 }
 
 TEST (MalformedMidi, EveryTruncationIsRefusedWithOneLineAndNoFile)

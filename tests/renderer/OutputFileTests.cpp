@@ -112,8 +112,7 @@ TEST_P (RenderedPicture, DrawsBothChannelsWithOrWithoutFonts)
     EXPECT_EQ (image.getWidth(), 1600);
 
     // The lanes are the two halves above the axis; count the pixels much brighter than the background.
-    const auto brightIn = [&image] (int top, int bottom)
-    {
+    const auto brightIn = [&image] (int top, int bottom) {
         int count = 0;
 
         for (int y = top; y < bottom; ++y)

@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P (Rates,
                           RenderThroughTheBundle,
                           ::testing::Values (RenderCase { 44100, 512 }, RenderCase { 48000, 512 }, RenderCase { 48000, 100 },
                                              RenderCase { 44100, 4096 }),
-                          [] (const auto& test)
-                          { return std::to_string (test.param.sampleRate) + "Hz_" + std::to_string (test.param.blockSize); });
+                          [] (const auto& test) { return std::to_string (test.param.sampleRate) + "Hz_" + std::to_string (test.param.blockSize); });
 
 // Two tracks at 480 ticks per beat; the tempo track goes 120, 60, then 240 bpm, so each note's
 // time in seconds (worked out by hand) puts it in a block of its own that a renderer ignoring the
@@ -118,9 +117,9 @@ TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChan
     const auto [sampleRate, blockSize] = GetParam();
 
     juce::MidiMessageSequence tempoTrack, drumTrack;
-    tempoTrack.addEvent (tempo (120.0, 0));      // ticks 0 to 960: 1 s
-    tempoTrack.addEvent (tempo (60.0, 960));     // ticks 960 to 1920: 2 s
-    tempoTrack.addEvent (tempo (240.0, 1920));   // from 3 s, 1/1920 s a tick
+    tempoTrack.addEvent (tempo (120.0, 0));    // ticks 0 to 960: 1 s
+    tempoTrack.addEvent (tempo (60.0, 960));   // ticks 960 to 1920: 2 s
+    tempoTrack.addEvent (tempo (240.0, 1920)); // from 3 s, 1/1920 s a tick
 
     // clang-format off
     const struct

@@ -10,7 +10,7 @@ namespace quintarelo::test
 {
 struct RunResult
 {
-    int exitStatus = -1;   // -1 when killed by a signal
+    int exitStatus = -1; // -1 when killed by a signal
     int signal = 0;
     std::string out, err;
 };

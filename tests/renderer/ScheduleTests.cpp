@@ -38,7 +38,7 @@ struct RecordingInstrument
     struct Call
     {
         int numFrames;
-        std::vector<std::pair<int, juce::MidiMessage>> events;   // offset, message
+        std::vector<std::pair<int, juce::MidiMessage>> events; // offset, message
     };
 
     std::vector<Call> calls;
@@ -97,8 +97,7 @@ TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
 
     const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { recorder.play (block, midi); };
 
-    renderBlocks (play, 2, nextEvent, 100, 402, [&] (const juce::AudioBuffer<float>& block)
-    {
+    renderBlocks (play, 2, nextEvent, 100, 402, [&] (const juce::AudioBuffer<float>& block) {
         consumedFrames.push_back (block.getNumSamples());
         consumedChannels = block.getNumChannels();
         EXPECT_EQ (block.getSample (0, 0), (float) consumedFrames.size()) << "the block the plug-in just played";

@@ -49,7 +49,7 @@ juce::AudioBuffer<float> awkwardSamples (int numChannels, int numFrames, juce::i
             // clang-format off
             audio.setSample (channel, frame, frame < (int) std::size (special) ? special[(frame + channel) % std::size (special)]
                                                                             : 2.4f * random.nextFloat() - 1.2f);
-            // clang-format on
+    // clang-format on
 
     return audio;
 }

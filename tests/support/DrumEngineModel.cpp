@@ -6,9 +6,9 @@
 
 namespace quintarelo::test
 {
-const char* const slotResourceNames[12] = { "bass_wav",     "crash_wav",     "floortom_wav", "hihat_wav",
-                                            "hihatfoot_wav", "hihatopen_wav", "ride_wav",     "sharedrum_wav",
-                                            "sharestick_wav", "tom1_wav",     "tom2_wav",     "clap_wav" };
+const char* const slotResourceNames[12] = { "bass_wav", "crash_wav", "floortom_wav", "hihat_wav",
+                                            "hihatfoot_wav", "hihatopen_wav", "ride_wav", "sharedrum_wav",
+                                            "sharestick_wav", "tom1_wav", "tom2_wav", "clap_wav" };
 
 std::vector<juce::AudioBuffer<float>> decodeKit()
 {

@@ -10,7 +10,7 @@ namespace quintarelo::test
 struct NotResourceName
 {
     std::string kind;
-    std::optional<std::string> name;   // none stands for a null pointer
+    std::optional<std::string> name; // none stands for a null pointer
     std::optional<std::string> sharesHashWith;
 
     const char* get() const { return name ? name->c_str() : nullptr; }

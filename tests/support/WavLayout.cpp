@@ -35,7 +35,7 @@ WavLayout readWavLayout (const void* data, std::size_t size)
             return layout;
 
         layout.chunks.push_back (chunk);
-        offset = chunk.offset + chunk.size + (chunk.size & 1);   // chunks are padded to even lengths
+        offset = chunk.offset + chunk.size + (chunk.size & 1); // chunks are padded to even lengths
     }
 
     layout.wellFormed = offset == size;

@@ -10,16 +10,16 @@ namespace quintarelo::test
 struct RiffChunk
 {
     std::string id;
-    std::uint32_t size = 0;    // payload bytes, not counting the 8-byte chunk header
-    std::size_t offset = 0;    // where the payload starts
+    std::uint32_t size = 0; // payload bytes, not counting the 8-byte chunk header
+    std::size_t offset = 0; // where the payload starts
 };
 
 struct WavLayout
 {
     std::string riffId, formType;
     std::uint32_t riffSize = 0;
-    std::vector<RiffChunk> chunks;   // in file order
-    bool wellFormed = false;         // every chunk header and payload lies inside the file
+    std::vector<RiffChunk> chunks; // in file order
+    bool wellFormed = false;       // every chunk header and payload lies inside the file
 };
 
 WavLayout readWavLayout (const void* data, std::size_t size);

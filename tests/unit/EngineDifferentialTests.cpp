@@ -146,7 +146,8 @@ struct RandomRun
 
 void PrintTo (const RandomRun& run, std::ostream* os) { *os << run.name; }
 
-class EngineDifferential : public ::testing::TestWithParam<RandomRun> {};
+class EngineDifferential : public ::testing::TestWithParam<RandomRun>
+{};
 
 TEST_P (EngineDifferential, MatchesTheFrameByFrameModel)
 {
@@ -197,12 +198,13 @@ TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
 struct ScriptedRun
 {
     const char* name;
-    std::vector<std::pair<int, std::vector<int>>> blocks;   // frames, and the notes started in that block
+    std::vector<std::pair<int, std::vector<int>>> blocks; // frames, and the notes started in that block
 };
 
 void PrintTo (const ScriptedRun& run, std::ostream* os) { *os << run.name; }
 
-class EngineGroups : public ::testing::TestWithParam<ScriptedRun> {};
+class EngineGroups : public ::testing::TestWithParam<ScriptedRun>
+{};
 
 TEST_P (EngineGroups, MatchTheFrameByFrameModel)
 {
@@ -241,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P (Scripted, EngineGroups, ::testing::Values (
 
 //==============================================================================
 // The MIDI a host sends, as the JUCE-hosted and raw VST 3 tests play it too.
-class EngineScenarios : public ::testing::TestWithParam<MidiScenario> {};
+class EngineScenarios : public ::testing::TestWithParam<MidiScenario>
+{};
 
 TEST_P (EngineScenarios, MatchTheFrameByFrameModel)
 {
@@ -264,7 +267,8 @@ std::vector<MidiScenario> scenariosNamingVoices()
     return scenarios;
 }
 
-class EngineFirstVoices : public ::testing::TestWithParam<MidiScenario> {};
+class EngineFirstVoices : public ::testing::TestWithParam<MidiScenario>
+{};
 
 TEST_P (EngineFirstVoices, AreTheOnesTheScenarioNames)
 {

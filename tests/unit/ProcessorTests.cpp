@@ -167,7 +167,7 @@ TEST (ProcessorLoading, ReleaseEmptiesEverythingAndPrepareRestoresTheSameKit)
     auto& p = prepared.processor;
     const auto kit = decodeKit();
 
-    prepared.play (midiOf ({ { 0x99, 49, 127 } }));   // a long crash, still sounding
+    prepared.play (midiOf ({ { 0x99, 49, 127 } })); // a long crash, still sounding
     ASSERT_FALSE (p.getActiveVoices().empty());
 
     p.releaseResources();

@@ -20,12 +20,12 @@ struct Resource
 {
     const char* name;
     const char* fileName;
-    const char* const* data;   // the exported pointer variable
+    const char* const* data; // the exported pointer variable
     int bytes;
     std::uint32_t nameHash;
     std::uint32_t sampleRate;
     std::uint32_t frames;
-    double peakDecibels;   // where the one gain for the whole kit puts the file's peak
+    double peakDecibels; // where the one gain for the whole kit puts the file's peak
 };
 
 // In table order, which is not the slot order.
@@ -56,7 +56,8 @@ std::uint32_t expectedHash (const std::string& name)
     return hash;
 }
 
-class EmbeddedResource : public ::testing::TestWithParam<Resource> {};
+class EmbeddedResource : public ::testing::TestWithParam<Resource>
+{};
 
 std::string resourceTestName (const ::testing::TestParamInfo<Resource>& info) { return info.param.name; }
 void PrintTo (const Resource& r, std::ostream* os) { *os << r.name; }
@@ -93,12 +94,12 @@ TEST_P (EmbeddedResource, IsCanonicalSixteenBitStereoPcm)
     EXPECT_EQ (fmt.id, "fmt ");
     ASSERT_EQ (fmt.size, 16u);
     EXPECT_EQ (fmt.offset, 20u);
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 0), 1);    // integer PCM
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 2), 2);    // channels
+    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 0), 1); // integer PCM
+    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 2), 2); // channels
     EXPECT_EQ (readLittleEndian32 (*r.data, fmt.offset + 4), r.sampleRate);
     EXPECT_EQ (readLittleEndian32 (*r.data, fmt.offset + 8), 4 * r.sampleRate);
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 12), 4);   // block alignment
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 14), 16);  // bits per sample
+    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 12), 4);  // block alignment
+    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 14), 16); // bits per sample
 
     if (isCrash)
     {

@@ -27,8 +27,8 @@ namespace
 {
 struct Resource
 {
-    std::string fileName;      // "floor-tom.wav"
-    std::string resourceName;  // "floortom_wav"
+    std::string fileName;     // "floor-tom.wav"
+    std::string resourceName; // "floortom_wav"
     std::vector<unsigned char> bytes;
     std::uint32_t nameHash = 0;
 };
@@ -266,9 +266,10 @@ std::string slotTable (const std::vector<std::string>& slotFiles)
     out << banner
         << "#pragma once\n\n"
            "namespace KitSlots\n{\n"
-           "    constexpr int numSlots = " << slotFiles.size() << ";\n\n"
-           "    // The resource each slot plays, in slot order.\n"
-           "    constexpr const char* resourceNames[numSlots] =\n    {\n";
+           "    constexpr int numSlots = "
+        << slotFiles.size() << ";\n\n"
+                               "    // The resource each slot plays, in slot order.\n"
+                               "    constexpr const char* resourceNames[numSlots] =\n    {\n";
 
     for (const auto& file : slotFiles)
         out << "        \"" << resourceNameFor (file) << "\",\n";
@@ -323,8 +324,8 @@ int main (int argc, char** argv)
                [] (const Resource& a, const Resource& b) { return a.resourceName < b.resourceName; });
 
     bool ok = writeIfChanged (outputDir + "/BinaryData.h", header (resources))
-           && writeIfChanged (outputDir + "/BinaryData.cpp", lookupUnit (resources))
-           && writeIfChanged (outputDir + "/KitSlots.h", slotTable (slotFiles));
+              && writeIfChanged (outputDir + "/BinaryData.cpp", lookupUnit (resources))
+              && writeIfChanged (outputDir + "/KitSlots.h", slotTable (slotFiles));
 
     for (size_t i = 0; ok && i < resources.size(); ++i)
         ok = writeIfChanged (outputDir + "/BinaryData" + std::to_string (i + 1) + ".cpp", resourceUnit (resources[i]));

@@ -33,8 +33,7 @@ extern "C" void removePendingFilesAndDie (int signalNumber)
 
 void installHandlersOnce()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
             std::signal (signalNumber, removePendingFilesAndDie);
 

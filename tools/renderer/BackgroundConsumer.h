@@ -45,7 +45,7 @@ private:
 
     const Consume consume;
     std::vector<Chunk> chunks;
-    std::vector<size_t> full, empty;   // chunk indices, each in hand order
+    std::vector<size_t> full, empty; // chunk indices, each in hand order
     size_t filling = 0;
     bool stopping = false;
     std::exception_ptr failure;

@@ -5,11 +5,10 @@ namespace quintarelo::render
 InstrumentSource::InstrumentSource (const juce::File& bundleFile, double rate, int frames)
     : sampleRate (rate), blockSize (frames)
 {
-    opened = std::async (std::launch::async, [this, bundleFile]
-    {
-        bundle = std::make_unique<Vst3Bundle> (bundleFile);
-        firstInstrument = bundle->createInstrument (sampleRate, blockSize);
-    }).share();
+    opened = std::async (std::launch::async, [this, bundleFile] {
+                 bundle = std::make_unique<Vst3Bundle> (bundleFile);
+                 firstInstrument = bundle->createInstrument (sampleRate, blockSize);
+             }).share();
 }
 
 InstrumentSource::~InstrumentSource()

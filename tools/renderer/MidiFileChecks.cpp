@@ -16,7 +16,7 @@ juce::String chunkId (const juce::uint8* p)
 
     for (int i = 0; i < 4; ++i)
         id << (juce::isPositiveAndBelow (p[i], 0x7f) && p[i] >= 0x20 ? juce::String::charToString ((juce::juce_wchar) p[i])
-                                                                       : "\\x" + juce::String::toHexString (p[i]).paddedLeft ('0', 2));
+                                                                     : "\\x" + juce::String::toHexString (p[i]).paddedLeft ('0', 2));
 
     return id;
 }

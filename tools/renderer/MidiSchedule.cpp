@@ -171,7 +171,7 @@ MidiSchedule::MidiSchedule (const juce::File& file, double rate)
     // Tempo changes of every track, then time signatures, each in track order, kept in that order
     // within a tick.
     std::vector<TempoPoint> timeSignatures;
-    std::vector<std::pair<double, double>> lastTicks;   // of any event, and of one played
+    std::vector<std::pair<double, double>> lastTicks; // of any event, and of one played
 
     for (size_t t = 0; t < tracks.size(); ++t)
     {
@@ -292,8 +292,7 @@ private:
         {
             messages.push_back (*lookahead);
             readAhead();
-        }
-        while (lookahead && lookahead->getTimeStamp() == time);
+        } while (lookahead && lookahead->getTimeStamp() == time);
 
         std::stable_sort (messages.begin(), messages.end(), playsBefore);
         const auto frame = frameAt (tempo.secondsAt (time), sampleRate);
@@ -316,7 +315,7 @@ private:
     TempoCursor tempo;
     const double sampleRate;
     std::optional<juce::MidiMessage> lookahead;
-    std::vector<juce::MidiMessage> messages;   // of the tick being read, kept for their storage
+    std::vector<juce::MidiMessage> messages; // of the tick being read, kept for their storage
     std::vector<ScheduledEvent> tick;
     size_t nextInTick = 0;
 };

@@ -11,7 +11,7 @@ namespace quintarelo::render
 struct ScheduledEvent
 {
     juce::MidiMessage message;
-    juce::int64 frame = 0;   // from the start of the render, at the render's sample rate
+    juce::int64 frame = 0; // from the start of the render, at the render's sample rate
 };
 
 // A Standard MIDI File checked whole, whose events are read one at a time when played: all tracks
@@ -53,7 +53,7 @@ public:
 
 private:
     juce::MemoryBlock bytes;
-    std::vector<std::pair<size_t, int>> tracks;   // offset and size of each track's events
+    std::vector<std::pair<size_t, int>> tracks; // offset and size of each track's events
     std::vector<TempoPoint> tempoMap;
     short timeFormat = 0;
     double sampleRate;
@@ -72,6 +72,6 @@ public:
 private:
     class Track;
     std::vector<std::unique_ptr<Track>> tracks;
-    std::vector<std::pair<juce::int64, size_t>> heads;   // next frame and track, as a heap
+    std::vector<std::pair<juce::int64, size_t>> heads; // next frame and track, as a heap
 };
 } // namespace quintarelo::render

@@ -32,7 +32,7 @@ struct RenderSummary
     juce::int64 numFrames = 0;
     double sampleRate = 0.0;
     int bits = 0;
-    std::vector<float> peaks;   // linear, per channel
+    std::vector<float> peaks; // linear, per channel
     double renderSeconds = 0.0;
 };
 

@@ -24,7 +24,8 @@ std::vector<RenderTarget> targetsOf (const RenderOptions& options)
 
         if (const auto [first, isNew] = inputsByName.emplace (name, input); ! isNew)
             throw RenderFailure (first->second.getFullPathName() + " and " + input.getFullPathName() + " would both be rendered into "
-                                 + options.outputFolder.getChildFile (name + ".wav").getFullPathName(), usageExitStatus);
+                                     + options.outputFolder.getChildFile (name + ".wav").getFullPathName(),
+                                 usageExitStatus);
 
         targets.push_back ({ input, options.outputFolder.getChildFile (name + ".wav"),
                              options.picturesWanted ? options.outputFolder.getChildFile (name + ".png") : juce::File() });
@@ -65,8 +66,7 @@ int renderBatch (const RenderOptions& options)
     for (size_t i = 0; i < targets.size(); ++i)
         fractions[i] = 0.0;
 
-    const auto work = [&]
-    {
+    const auto work = [&] {
         std::unique_ptr<Vst3Instrument> instrument;
 
         for (size_t i; (i = nextTarget++) < targets.size();)

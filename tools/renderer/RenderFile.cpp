@@ -26,7 +26,7 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (AtomicOutputFile& file
         throw RenderFailure (file.getTarget().getFullPathName() + ": JUCE's WAV writer refused " + juce::String (numChannels)
                              + " channels of " + juce::String (bits) + " bits at " + juce::String (sampleRate) + " Hz");
 
-    stream.release();   // the writer owns it now
+    stream.release(); // the writer owns it now
     return writer;
 }
 
@@ -82,8 +82,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     // Encoding and writing take about as long as playing, so they run beside it.
     WavBlockWriter wavBlocks (*writer);
-    BackgroundConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio)
-    {
+    BackgroundConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio) {
         if (! wavBlocks.write (audio))
             throw RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)");
 
@@ -108,7 +107,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     output.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
-    writer.reset();   // completes the WAV header
+    writer.reset(); // completes the WAV header
 
     if (picture)
         writePicture (*pictureFile, *picture);

@@ -11,7 +11,7 @@ namespace quintarelo::render
 // One MIDI file and what it becomes.
 struct RenderTarget
 {
-    juce::File input, output, picture;   // picture: none when it is juce::File()
+    juce::File input, output, picture; // picture: none when it is juce::File()
 };
 
 // Renders the target with the options' rate, block size, tail and bits, reporting the fraction

@@ -92,8 +92,7 @@ RenderOptions parseOptions (const juce::StringArray& arguments)
         if (argument.containsChar ('='))
             attached = argument.fromFirstOccurrenceOf ("=", false, false);
 
-        const auto value = [&]() -> juce::String
-        {
+        const auto value = [&]() -> juce::String {
             if (attached)
                 return *attached;
 
@@ -103,8 +102,7 @@ RenderOptions parseOptions (const juce::StringArray& arguments)
             return arguments[i];
         };
 
-        const auto noValue = [&]
-        {
+        const auto noValue = [&] {
             if (attached)
                 refuse (name + " takes no value");
         };

@@ -15,7 +15,7 @@ struct RenderOptions
     juce::Array<juce::File> inputs;
     juce::File outputFolder;
     bool picturesWanted = false;
-    int jobs = 0;   // files rendered at once; 0 for one per core
+    int jobs = 0; // files rendered at once; 0 for one per core
 
     bool isBatch() const noexcept { return outputFolder != juce::File(); }
 

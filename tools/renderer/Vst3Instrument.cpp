@@ -137,7 +137,7 @@ Vst3Bundle::Vst3Bundle (const juce::File& bundle) : file (bundle)
         throw RenderFailure (name + ": the plug-in failed to load: " + juce::String (::dlerror()));
 
     using EntryFunction = bool (*) (void*);
-    using FactoryFunction = IPluginFactory* (PLUGIN_API*) ();
+    using FactoryFunction = IPluginFactory*(PLUGIN_API*) ();
     auto* moduleEntry = reinterpret_cast<EntryFunction> (::dlsym (library, "ModuleEntry"));
     auto* getPluginFactory = reinterpret_cast<FactoryFunction> (::dlsym (library, "GetPluginFactory"));
 
@@ -185,8 +185,7 @@ Vst3Bundle::~Vst3Bundle()
 
 std::unique_ptr<Vst3Instrument> Vst3Bundle::createInstrument (double sampleRate, int blockSize)
 {
-    const auto failed = [this] (const juce::String& why)
-    {
+    const auto failed = [this] (const juce::String& why) {
         return RenderFailure (file.getFullPathName() + ": the plug-in " + instrumentName + " " + why);
     };
 
@@ -316,7 +315,7 @@ void Vst3Instrument::play (juce::AudioBuffer<float>& block, const juce::MidiBuff
 
     Vst::AudioBusBuffers output {};
     output.numChannels = numOutputChannels;
-    output.channelBuffers32 = const_cast<float**> (block.getArrayOfWritePointers());   // the SDK asks for no const
+    output.channelBuffers32 = const_cast<float**> (block.getArrayOfWritePointers()); // the SDK asks for no const
 
     Vst::ProcessData data;
     data.processMode = Vst::kOffline;

@@ -54,7 +54,7 @@ bool WavBlockWriter::write (const juce::AudioBuffer<float>& block)
         return writer.writeFromAudioSampleBuffer (block, 0, numFrames);
 
     integers.resize ((size_t) numChannels * (size_t) numFrames);
-    channels.assign ((size_t) numChannels + 1, nullptr);   // the writer takes the list null-terminated
+    channels.assign ((size_t) numChannels + 1, nullptr); // the writer takes the list null-terminated
 
     for (int channel = 0; channel < numChannels; ++channel)
     {

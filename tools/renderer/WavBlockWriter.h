@@ -19,7 +19,7 @@ public:
 
 private:
     juce::AudioFormatWriter& writer;
-    std::vector<int> integers;   // channel after channel
+    std::vector<int> integers; // channel after channel
     std::vector<const int*> channels;
 };
 

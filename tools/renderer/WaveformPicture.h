@@ -30,7 +30,7 @@ private:
 
     juce::Rectangle<int> plotArea() const;
 
-    std::vector<std::vector<Column>> columns;   // [channel][column]
+    std::vector<std::vector<Column>> columns; // [channel][column]
     juce::int64 totalFrames, framesAdded = 0;
     double sampleRate;
 };
