@@ -4,6 +4,7 @@
 // The WAV must be what "quintarelo-render --bits 32" (44 100 Hz, blocks of 512, 2 s of tail)
 // wrote for that groove. Exit status 0 when every sample has the model's bits.
 
+#include "BufferChecks.h"
 #include "DrumEngineModel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,8 +19,9 @@ constexpr int sampleRate = 44100;
 constexpr int blockSize = 512;
 constexpr double tailSeconds = 2.0;
 constexpr int ticksPerBeat = 960; // at 120 bpm, 1920 ticks a second
+constexpr int noteLength = 240;   // ticks from each note-on to its note-off
 
-// Every drum, soft and loud, stacked, on several channels, and across block boundaries.
+// All twelve drums, soft and loud, stacked, on several channels, and across block boundaries.
 struct Hit
 {
     int tick, channel, note, velocity;
@@ -27,7 +29,7 @@ struct Hit
 
 const Hit groove[] = {
     { 0, 10, 36, 127 },
-    { 0, 10, 42, 90 },
+    { 0, 10, 40, 90 },
     { 240, 10, 42, 60 },
     { 480, 10, 38, 110 },
     { 480, 10, 37, 40 },
@@ -39,21 +41,22 @@ const Hit groove[] = {
     { 1680, 10, 46, 80 },
     { 1920, 10, 49, 127 },
     { 1921, 10, 51, 64 },
-    { 2400, 10, 39, 100 },
+    { 2400, 10, 47, 100 },
     { 2879, 3, 127, 1 },
     { 3000, 10, 60, 100 },
 };
 
 juce::int64 frameOf (int tick) { return std::llround (tick / 1920.0 * sampleRate); }
 
-juce::int64 lastTick()
+// The renderer plays on to the last note-off, then the tail.
+juce::int64 framesRendered()
 {
-    int last = 0;
+    int lastTick = 0;
 
     for (const auto& hit : groove)
-        last = std::max (last, hit.tick + 240); // each note-off
+        lastTick = std::max (lastTick, hit.tick + noteLength);
 
-    return last;
+    return frameOf (lastTick) + (juce::int64) (tailSeconds * sampleRate);
 }
 
 int writeGroove (const juce::File& file)
@@ -64,7 +67,7 @@ int writeGroove (const juce::File& file)
     for (const auto& hit : groove)
     {
         track.addEvent (juce::MidiMessage::noteOn (hit.channel, hit.note, (juce::uint8) hit.velocity).withTimeStamp (hit.tick));
-        track.addEvent (juce::MidiMessage::noteOff (hit.channel, hit.note).withTimeStamp (hit.tick + 240));
+        track.addEvent (juce::MidiMessage::noteOff (hit.channel, hit.note).withTimeStamp (hit.tick + noteLength));
     }
 
     track.updateMatchedPairs();
@@ -113,25 +116,15 @@ int compare (const juce::File& file)
         return 1;
     }
 
-    const auto totalFrames = frameOf ((int) lastTick()) + (juce::int64) (tailSeconds * sampleRate);
-    const auto expected = quintarelo::test::playModelInBlocks (grooveNotes(), totalFrames, blockSize);
+    const auto expected = quintarelo::test::playModelInBlocks (grooveNotes(), framesRendered(), blockSize);
     juce::AudioBuffer<float> rendered (2, (int) reader->lengthInSamples);
     reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
 
-    if (rendered.getNumSamples() != expected.getNumSamples())
+    if (const auto same = quintarelo::test::sameBits (rendered, expected); ! same)
     {
-        std::cerr << "the render has " << rendered.getNumSamples() << " frames, the model " << expected.getNumSamples() << "\n";
+        std::cerr << "the render differs from the engine model: " << same.message() << "\n";
         return 1;
     }
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int frame = 0; frame < expected.getNumSamples(); ++frame)
-            if (std::memcmp (rendered.getReadPointer (channel, frame), expected.getReadPointer (channel, frame), sizeof (float)) != 0)
-            {
-                std::cerr << "channel " << channel << ", frame " << frame << ": rendered " << rendered.getSample (channel, frame)
-                          << ", the model " << expected.getSample (channel, frame) << "\n";
-                return 1;
-            }
 
     std::cout << expected.getNumSamples() << " frames, bit for bit the engine model's\n";
     return 0;
