@@ -29,10 +29,9 @@ for path in /usr/lib/vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so /u
     [[ -f $dir$path ]] || fail "the package did not install $path"
 done
 
-cp "$roots_project/tests/host/ardour_scan_test.sh" "$dir/tmp/"
 mapfile -t bundles < <(cd "$dir" && ls -d usr/lib/vst3/*.vst3)
 [[ ${bundles[*]} == usr/lib/vst3/Quintarelo.vst3 ]] || fail "expected the one bundle Quintarelo.vst3 in /usr/lib/vst3, found: ${bundles[*]}"
-in_root "$dir" "bash /tmp/ardour_scan_test.sh /${bundles[0]}"
+scan_in_root "$dir" "/${bundles[0]}"
 
 if [[ -n $checker ]]; then
     "$checker" write-groove "$dir/tmp/groove.mid"

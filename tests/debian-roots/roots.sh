@@ -75,6 +75,13 @@ install_in_root() {
     }
 }
 
+# scan_in_root DIR BUNDLE: the Ardour scan test, run in the root on a bundle there, against the
+# newest Ardour installed in it.
+scan_in_root() {
+    cp "$roots_project/tests/host/ardour_scan_test.sh" "$1/tmp/"
+    in_root "$1" "bash /tmp/ardour_scan_test.sh $2"
+}
+
 # remove_root DIR: unmounts and deletes the root.
 remove_root() {
     local dir=$1 mount_point

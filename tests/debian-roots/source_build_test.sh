@@ -42,7 +42,6 @@ rm -f "$dir.build.log"
 [[ -s $dir/src/build/release/demo/demo-groove.wav ]] || fail "no demo render"
 
 install_in_root "$dir" ardour
-cp "$roots_project/tests/host/ardour_scan_test.sh" "$dir/tmp/"
-in_root "$dir" "bash /tmp/ardour_scan_test.sh /root/.vst3/Quintarelo.vst3"
+scan_in_root "$dir" /root/.vst3/Quintarelo.vst3
 
 echo "PASS: built from source in a fresh $suite root ($((SECONDS - started)) s)"
