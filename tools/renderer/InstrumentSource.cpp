@@ -17,6 +17,7 @@ InstrumentSource::~InstrumentSource()
 
     // Every instance goes before the library that made it.
     firstInstrument.reset();
+    retired.clear();
 }
 
 void InstrumentSource::waitUntilOpen()
@@ -29,12 +30,18 @@ std::unique_ptr<Vst3Instrument> InstrumentSource::create()
     waitUntilOpen();
 
     {
-        const std::scoped_lock lock (takingFirst);
+        const std::scoped_lock lock (handingOver);
 
         if (firstInstrument != nullptr)
             return std::move (firstInstrument);
     }
 
     return bundle->createInstrument (sampleRate, blockSize);
+}
+
+void InstrumentSource::retire (std::unique_ptr<Vst3Instrument> instrument)
+{
+    const std::scoped_lock lock (handingOver);
+    retired.push_back (std::move (instrument));
 }
 } // namespace quintarelo::render

@@ -23,12 +23,18 @@ public:
     // A fresh instance, the first one made in advance. Any thread may call it.
     std::unique_ptr<Vst3Instrument> create();
 
+    // Takes back an instance whose render is done, to end it with the source. The plug-in's
+    // framework stops its message thread when its last instance goes and starts it again with the
+    // next, so ending them all at the end pays for that once. Any thread may call it.
+    void retire (std::unique_ptr<Vst3Instrument> instrument);
+
 private:
     const double sampleRate;
     const int blockSize;
     std::unique_ptr<Vst3Bundle> bundle;
     std::unique_ptr<Vst3Instrument> firstInstrument;
-    std::mutex takingFirst;
+    std::vector<std::unique_ptr<Vst3Instrument>> retired;
+    std::mutex handingOver;
     std::shared_future<void> opened;
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentSource)

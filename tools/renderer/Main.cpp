@@ -5,24 +5,34 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <iostream>
 
 using namespace quintarelo::render;
 
 namespace
 {
-int renderOne (const RenderOptions& options)
+int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
-    InstrumentSource instruments (options.plugin, (double) options.sampleRate, options.blockSize);
     std::unique_ptr<Vst3Instrument> instrument;
     ProgressBar progress;
 
     const auto summary = renderFile (instruments, instrument, { options.input, options.output, options.picture }, options,
                                      [&progress] (double fraction) { progress.update (fraction); });
-    instrument.reset();
+    instruments.retire (std::move (instrument));
 
     std::cout << describe (summary) << std::endl;
     return 0;
+}
+
+// Once every output is whole, nothing the plug-in does as its instances end and its library is
+// unloaded can change them, and its framework takes milliseconds to stop its message thread, so
+// the process ends without waiting for that. Failures still unwind, ending everything in order.
+[[noreturn]] void endLeavingPluginLoaded (int exitStatus)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit (exitStatus);
 }
 } // namespace
 
@@ -46,7 +56,8 @@ int main (int argc, char* argv[])
             return 0;
         }
 
-        return options.isBatch() ? renderBatch (options) : renderOne (options);
+        InstrumentSource instruments (options.plugin, (double) options.sampleRate, options.blockSize);
+        endLeavingPluginLoaded (options.isBatch() ? renderBatch (instruments, options) : renderOne (instruments, options));
     }
     catch (const RenderFailure& failure)
     {

@@ -48,12 +48,11 @@ struct Outcome
 };
 } // namespace
 
-int renderBatch (const RenderOptions& options)
+int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 {
     const auto targets = targetsOf (options);
     const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : coresToRunOn());
 
-    InstrumentSource instruments (options.plugin, (double) options.sampleRate, options.blockSize);
     instruments.waitUntilOpen();
 
     std::vector<Outcome> outcomes (targets.size());
@@ -87,6 +86,9 @@ int renderBatch (const RenderOptions& options)
             ++finished;
             oneFinished.notify_one();
         }
+
+        if (instrument != nullptr)
+            instruments.retire (std::move (instrument));
     };
 
     {
