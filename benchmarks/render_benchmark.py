@@ -95,6 +95,16 @@ def timed(command, repeat, fresh_outputs=()):
     return Timing([run_once(command, fresh_outputs) for _ in range(repeat)])
 
 
+def timed_in_turn(commands, repeat, fresh_outputs=()):
+    """Timings of several commands run one after the other in each round, so that a busy spell
+    of the shared machine falls on all of them alike."""
+    runs = [[] for _ in commands]
+    for _ in range(repeat):
+        for command, command_runs in zip(commands, runs):
+            command_runs.append(run_once(command, fresh_outputs))
+    return [Timing(command_runs) for command_runs in runs]
+
+
 def render_command(build_dir, midi, output):
     return [str(build_dir / RENDERER), "--plugin", str(build_dir / BUNDLE), str(midi), str(output)]
 
@@ -144,17 +154,16 @@ def main():
         repeat = args.repeat
         print(f"on {cores()} cores, fastest of {repeat} runs (of {max(2, repeat // 2)} for batches and long files)\n")
 
-        startup_now = timed(render_command(now, empty, out), repeat * 2, [out])
-        startup_before = timed(render_command(before, empty, out), repeat * 2, [out])
-        dense_now = timed(render_command(now, dense, out), repeat, [out])
-        dense_before = timed(render_command(before, dense, out), repeat, [out])
+        startup_now, startup_before = timed_in_turn([render_command(now, empty, out), render_command(before, empty, out)],
+                                                    repeat * 2, [out])
+        dense_now, dense_before = timed_in_turn([render_command(now, dense, out), render_command(before, dense, out)], repeat, [out])
         engine = subprocess.run([str(now / "benchmarks/quintarelo_render_engine_time"), str(dense), str(repeat)],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout.split()
         engine_seconds, mixing_path = float(engine[0]) / 1000.0, engine[1]
         batch_command = [str(now / RENDERER), "--plugin", str(now / BUNDLE)] + [str(p) for p in batch_inputs] + ["--out-dir", str(batch_out)]
         batch = timed(batch_command, max(2, repeat // 2), [batch_out])
-        long_now = timed(render_command(now, long_dense, out), max(2, repeat // 2), [out])
-        long_before = timed(render_command(before, long_dense, out), max(2, repeat // 2), [out])
+        long_now, long_before = timed_in_turn([render_command(now, long_dense, out), render_command(before, long_dense, out)],
+                                              max(2, repeat // 2), [out])
 
         fluid = None
         if shutil.which("fluidsynth") and SOUND_FONT.exists():
