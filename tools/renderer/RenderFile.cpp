@@ -5,10 +5,8 @@
 #include "MidiSchedule.h"
 #include "PeakMeter.h"
 #include "Render.h"
-#include "WavBlockWriter.h"
+#include "WavFileWriter.h"
 #include "WaveformPicture.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <mutex>
 
@@ -16,20 +14,6 @@ namespace quintarelo::render
 {
 namespace
 {
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (AtomicOutputFile& file, double sampleRate, int numChannels, int bits)
-{
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
-
-    if (writer == nullptr)
-        throw RenderFailure (file.getTarget().getFullPathName() + ": JUCE's WAV writer refused " + juce::String (numChannels)
-                             + " channels of " + juce::String (bits) + " bits at " + juce::String (sampleRate) + " Hz");
-
-    stream.release(); // the writer owns it now
-    return writer;
-}
-
 void writePicture (AtomicOutputFile& file, const WaveformPicture& picture)
 {
     auto stream = file.createOutputStream();
@@ -64,7 +48,8 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const int numChannels = instrument->getNumOutputChannels();
 
     AtomicOutputFile wavFile (target.output);
-    auto writer = createWavWriter (wavFile, sampleRate, numChannels, options.bits);
+    WavFileWriter wav (wavFile.createOutputStream(), { sampleRate, numChannels, options.bits });
+    const auto writingFailed = [&target] { return RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)"); };
 
     std::optional<AtomicOutputFile> pictureFile;
     std::optional<WaveformPicture> picture;
@@ -81,10 +66,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { instrument->play (block, midi); };
 
     // Encoding and writing take about as long as playing, so they run beside it.
-    WavBlockWriter wavBlocks (*writer);
     BackgroundConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio) {
-        if (! wavBlocks.write (audio))
-            throw RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)");
+        if (! wav.write (audio))
+            throw writingFailed();
 
         meter.add (audio);
 
@@ -107,7 +91,8 @@ RenderSummary renderFile (InstrumentSource& instruments,
     output.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
-    writer.reset(); // completes the WAV header
+    if (! wav.finish())
+        throw writingFailed();
 
     if (picture)
         writePicture (*pictureFile, *picture);

@@ -1,0 +1,121 @@
+// The renderer's WAV writing against the framework's float writing: the same file, byte for byte,
+// for every sample format, channel layout and length, clipped, rounded and odd samples included.
+
+#include "WavFileWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace quintarelo::render;
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+// Several blocks of blockSize frames, the last one shorter, as a render hands them over.
+template <typename WriteBlock>
+void writeInBlocks (const juce::AudioBuffer<float>& audio, int blockSize, WriteBlock&& writeBlock)
+{
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, audio.getNumSamples() - start);
+        writeBlock (juce::AudioBuffer<float> (const_cast<float* const*> (audio.getArrayOfReadPointers()), audio.getNumChannels(), start, length));
+    }
+}
+
+juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
+{
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples())); });
+    writer.reset();
+    return bytes;
+}
+
+juce::MemoryBlock writtenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
+{
+    const juce::TemporaryFile file (".wav");
+    WavFileWriter writer (std::make_unique<juce::FileOutputStream> (file.getFile()), { rate, audio.getNumChannels(), bits });
+    writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer.write (block)); });
+    EXPECT_TRUE (writer.finish());
+
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.getFile().loadFileAsData (bytes));
+    return bytes;
+}
+
+// Values at and past the clipping points, just inside them, ties and near-ties of the rounding,
+// zeros, subnormals, infinities and NaN, then random samples over and past the full range.
+juce::AudioBuffer<float> awkwardSamples (int numChannels, int numFrames, juce::int64 seed)
+{
+    const float special[] = { -1.0f, 1.0f, std::nextafter (-1.0f, -2.0f), std::nextafter (1.0f, 2.0f),
+                              std::nextafter (-1.0f, 0.0f), std::nextafter (1.0f, 0.0f), 0.0f, -0.0f,
+                              1.0e-40f, -1.0e-40f, 0.5f / 2147483647.0f, 1.5f / 2147483647.0f, 2.5f / 8388608.0f, 0.5f / 32768.0f,
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), 3.0f, -7.5f, 0.25f };
+    juce::Random random (seed);
+    juce::AudioBuffer<float> audio (numChannels, numFrames);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int frame = 0; frame < numFrames; ++frame)
+            // clang-format off
+            audio.setSample (channel, frame, frame < (int) std::size (special) ? special[(size_t) (frame + channel) % std::size (special)]
+                                                                            : 2.4f * random.nextFloat() - 1.2f);
+    // clang-format on
+
+    return audio;
+}
+} // namespace
+
+TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
+{
+    // Every layout the framework names up to eight channels, and discrete ones past them.
+    for (const int bits : { 16, 24, 32 })
+        for (const int numChannels : { 1, 2, 3, 4, 5, 6, 7, 8, 9 })
+            for (const int numFrames : { 0, 1, 3, 4, 5, 21, 2500 })
+            {
+                SCOPED_TRACE (std::to_string (bits) + " bits, " + std::to_string (numChannels) + " channels, "
+                              + std::to_string (numFrames) + " frames");
+                const auto audio = awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames);
+                EXPECT_TRUE (writtenByTheRenderer (audio, bits, 1000) == writtenByTheFramework (audio, bits, 1000));
+            }
+}
+
+// Blocks longer than the writer turns over at once, and one that ends mid-way through a pass.
+TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
+{
+    const auto audio = awkwardSamples (2, 20000, 7);
+
+    for (const int bits : { 16, 24, 32 })
+        for (const int blockSize : { 20000, 4097, 511 })
+        {
+            SCOPED_TRACE (std::to_string (bits) + " bits in blocks of " + std::to_string (blockSize));
+            EXPECT_TRUE (writtenByTheRenderer (audio, bits, blockSize) == writtenByTheFramework (audio, bits, 1000));
+        }
+}
+
+// A file past 4 GiB of samples is too big to write here, so its header alone is read back by the
+// framework's reader, which must find the 64-bit length and the format in it.
+TEST (WavFileWriter, HeadersOfFilesPastFourGibibytesGiveTheirLengthInSixtyFourBits)
+{
+    for (const auto& format : { WavFormat { 48000.0, 2, 24 }, WavFormat { 96000.0, 1, 32 }, WavFormat { 44100.0, 6, 16 } })
+    {
+        const auto numFrames = (juce::uint64) 0x100000000ULL / (juce::uint64) format.bytesPerFrame() + 7;
+        const auto header = wavHeader (format, numFrames);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (header, false), true));
+
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (std::string (static_cast<const char*> (header.getData()), 4), "RF64");
+        EXPECT_EQ ((juce::uint64) reader->lengthInSamples, numFrames);
+        EXPECT_EQ ((int) reader->numChannels, format.numChannels);
+        EXPECT_EQ ((int) reader->bitsPerSample, format.bits);
+        EXPECT_EQ (reader->usesFloatingPointData, format.bits == 32);
+        EXPECT_EQ (reader->sampleRate, format.sampleRate);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "WavHeader.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace quintarelo::render
+{
+// Writes a WAV file with the bytes the framework's WAV writer gives for the same float samples
+// and no metadata, in one pass over each block: the framework's writer takes 32-bit integers,
+// which it then packs sample by sample into the file's format, so the samples would be turned
+// over twice.
+class WavFileWriter
+{
+public:
+    // Writes the header of an empty file; the stream must be able to seek back to it.
+    WavFileWriter (std::unique_ptr<juce::FileOutputStream> stream, const WavFormat& format);
+
+    // Appends the block's frames, one channel of the block for each of the file's. False when
+    // the stream fails.
+    bool write (const juce::AudioBuffer<float>& block);
+
+    // Ends the samples and writes the header again with their length. False when the stream
+    // fails; the writer takes nothing more after it.
+    bool finish();
+
+private:
+    bool writeHeader();
+
+    std::unique_ptr<juce::FileOutputStream> stream;
+    const WavFormat format;
+    const juce::int64 headerPosition;
+    juce::uint64 framesWritten = 0;
+    std::vector<int> integers; // channel after channel, for a slice of a block
+    std::vector<char> bytes;
+};
+} // namespace quintarelo::render

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quintarelo::render
+{
+// The sample layout of a WAV file: 16- and 24-bit integers or 32-bit floats, interleaved.
+struct WavFormat
+{
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    int bits = 24;
+
+    int bytesPerFrame() const noexcept { return numChannels * bits / 8; }
+};
+
+// The bytes that come before the samples of a WAV file holding numFrames frames, exactly as the
+// framework's WAV writer puts them when it is given no metadata: a RIFF header with room kept for
+// the 64-bit sizes, taken up by them in an RF64 file once the samples reach 4 GiB; the short
+// format chunk for one and two channels, the extensible one with its speaker mask otherwise.
+juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames);
+} // namespace quintarelo::render
