@@ -133,8 +133,10 @@ bool WavFileWriter::finish()
     if ((framesWritten * (juce::uint64) format.bytesPerFrame()) % 2 != 0 && ! stream->writeByte (0))
         return false;
 
-    const bool written = stream->setPosition (headerPosition) && writeHeader();
-    stream->flush();
+    // Seeking back to the end writes the header out of the stream's buffer, so that its status
+    // covers every byte; the stream's flush would also wait for the disk.
+    const auto end = stream->getPosition();
+    const bool written = stream->setPosition (headerPosition) && writeHeader() && stream->setPosition (end);
     const bool ok = written && stream->getStatus().wasOk();
     stream.reset();
     return ok;
