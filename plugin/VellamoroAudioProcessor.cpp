@@ -33,7 +33,7 @@ void VellamoroAudioProcessor::setStateInformation (const void*, int) {}
 void VellamoroAudioProcessor::prepareToPlay (double, int)
 {
     // Hosts prepare again whenever the rate or block size changes; the samples do not depend
-    // on either, so they are decoded only when the table is empty.
+    // on either, so the table is filled only when it is empty.
     if (sampleTable.empty())
         loadFiles();
 
