@@ -1,8 +1,6 @@
 #include "VellamoroAudioProcessor.h"
 #include "VellamoroAudioProcessorEditor.h"
 
-#include "BinaryData.h"
-
 VellamoroAudioProcessor::VellamoroAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -35,7 +33,7 @@ void VellamoroAudioProcessor::setStateInformation (const void*, int) {}
 void VellamoroAudioProcessor::prepareToPlay (double, int)
 {
     // Hosts prepare again whenever the rate or block size changes; the samples do not depend
-    // on either, so they are decoded only when the table is empty.
+    // on either, so the table is filled only when it is empty.
     if (sampleTable.empty())
         loadFiles();
 
@@ -45,6 +43,7 @@ void VellamoroAudioProcessor::prepareToPlay (double, int)
 void VellamoroAudioProcessor::releaseResources()
 {
     sampleTable = {};
+    kit = nullptr;
     activeVoices = {};
     updateSlotSources();
 }
@@ -57,24 +56,11 @@ void VellamoroAudioProcessor::loadFiles()
     if (wavFormat == nullptr)
         return;
 
-    for (auto* name : KitSlots::resourceNames)
-    {
-        int numBytes = 0;
-        auto* data = BinaryData::getNamedResource (name, numBytes);
-        auto stream = std::make_unique<juce::MemoryInputStream> (data, (size_t) numBytes, false);
+    kit = VellamoroDecodedKit::acquire (*wavFormat);
 
-        // On success the reader owns the stream; on failure the stream is still ours to delete.
-        std::unique_ptr<juce::AudioFormatReader> reader (wavFormat->createReaderFor (stream.get(), false));
-
-        if (reader == nullptr)
-            continue;
-
-        stream.release();
-
-        const auto numFrames = (int) reader->lengthInSamples;
-        auto& sample = sampleTable.emplace_back ((int) reader->numChannels, numFrames);
-        reader->read (&sample, 0, numFrames, 0, true, true);
-    }
+    // Views of the shared frames, which nothing writes: the buffer type asks for writable pointers.
+    for (const auto& sample : kit->getSamples())
+        sampleTable.emplace_back (const_cast<float* const*> (sample.getArrayOfReadPointers()), sample.getNumChannels(), sample.getNumSamples());
 
     updateSlotSources();
 }

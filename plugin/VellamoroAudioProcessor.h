@@ -2,6 +2,7 @@
 
 #include "DrumVoice.h"
 #include "KitSlots.h"
+#include "VellamoroDecodedKit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,7 +42,8 @@ public:
     bool hasEditor() const override;
     juce::AudioProcessorEditor* createEditor() override;
 
-    // Decodes the embedded samples, in slot order, onto the end of the sample table.
+    // Adds the kit's samples, in slot order, onto the end of the sample table: the decoded kit
+    // that every instance in the process shares, decoded now if none holds it.
     void loadFiles();
 
     // Read-only views for tests and tools that check what the engine plays.
@@ -68,7 +70,8 @@ private:
     juce::AudioFormatManager formatManager;
     juce::AudioFormat* wavFormat = nullptr;
     std::vector<DrumVoice> activeVoices;
-    std::vector<juce::AudioBuffer<float>> sampleTable;
+    std::shared_ptr<const VellamoroDecodedKit> kit;
+    std::vector<juce::AudioBuffer<float>> sampleTable; // refers to the kit's frames
     std::array<SlotSource, KitSlots::numSlots> slotSources; // follows sampleTable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessor)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the bundle and its tests instrumented, each sanitizer in a build folder of its own (the
 # asan and tsan presets), and runs them: AddressSanitizer with UndefinedBehaviorSanitizer over the
-# suite, ThreadSanitizer over the editor opened and closed while a second thread plays and over the
-# renderer's batches. Any sanitizer report fails the run.
+# suite, ThreadSanitizer over the editor opened and closed while a second thread plays, over the
+# renderer's batches and over instances sharing their decoded kit on many threads. Any sanitizer
+# report fails the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -9,27 +10,34 @@ namespace quintarelo::render
 {
 namespace
 {
+// Blocks are turned into the file's bytes this many frames at a time, into storage kept from
+// block to block; as many as a render hands over at once, so that each is one write to the file.
+constexpr int framesPerSlice = 16384;
+
 // Adding 1.5 * 2^52 rounds a double to a whole number in its lowest 32 bits, as the framework's
 // roundToInt does, NaN included.
 const auto roundingOffset = _mm_set1_pd (6755399441055744.0);
 const auto highest = _mm_set1_pd ((double) std::numeric_limits<int>::max());
 
-// Blocks are turned into the file's bytes this many frames at a time, into storage kept from
-// block to block; as many as a render hands over at once, so that each is one write to the file.
-constexpr int framesPerSlice = 16384;
-
-// Two samples, in the low halves of their lanes, as the low two integers.
-__m128i toIntegers (__m128d samples)
+// Both samples times the highest integer, each rounded into the lowest 32 bits of its lane.
+__m128 roundedTimesHighest (__m128d samples)
 {
-    const auto below = _mm_castpd_si128 (_mm_cmple_pd (samples, _mm_set1_pd (-1.0)));
-    const auto above = _mm_castpd_si128 (_mm_cmpge_pd (samples, _mm_set1_pd (1.0)));
-    const auto rounded = _mm_castpd_si128 (_mm_add_pd (_mm_mul_pd (samples, highest), roundingOffset));
+    return _mm_castpd_ps (_mm_add_pd (_mm_mul_pd (samples, highest), roundingOffset));
+}
 
-    const auto lowHalves = [] (__m128i v) { return _mm_shuffle_epi32 (v, _MM_SHUFFLE (3, 1, 2, 0)); };
-    const auto clipped = _mm_or_si128 (below, above);
-    const auto inRange = _mm_andnot_si128 (lowHalves (clipped), lowHalves (rounded));
-    const auto lowest = _mm_and_si128 (lowHalves (below), _mm_set1_epi32 (std::numeric_limits<int>::min()));
-    const auto highestInteger = _mm_and_si128 (lowHalves (above), _mm_set1_epi32 (std::numeric_limits<int>::max()));
+// Four samples as four integers. Whether a sample clips is asked of the float itself, which
+// widening to a double does not change.
+__m128i toIntegers (__m128 samples)
+{
+    const auto low = roundedTimesHighest (_mm_cvtps_pd (samples));
+    const auto high = roundedTimesHighest (_mm_cvtps_pd (_mm_movehl_ps (samples, samples)));
+    const auto rounded = _mm_castps_si128 (_mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0))); // each lowest 32 bits
+
+    const auto below = _mm_castps_si128 (_mm_cmple_ps (samples, _mm_set1_ps (-1.0f)));
+    const auto above = _mm_castps_si128 (_mm_cmpge_ps (samples, _mm_set1_ps (1.0f)));
+    const auto inRange = _mm_andnot_si128 (_mm_or_si128 (below, above), rounded);
+    const auto lowest = _mm_and_si128 (below, _mm_set1_epi32 (std::numeric_limits<int>::min()));
+    const auto highestInteger = _mm_and_si128 (above, _mm_set1_epi32 (std::numeric_limits<int>::max()));
     return _mm_or_si128 (inRange, _mm_or_si128 (lowest, highestInteger));
 }
 
@@ -40,15 +48,16 @@ void convertToIntegers (const float* source, int* destination, int numSamples) n
     int i = 0;
 
     for (; i + 4 <= numSamples; i += 4)
-    {
-        const auto samples = _mm_loadu_ps (source + i);
-        const auto low = toIntegers (_mm_cvtps_pd (samples));
-        const auto high = toIntegers (_mm_cvtps_pd (_mm_movehl_ps (samples, samples)));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), _mm_unpacklo_epi64 (low, high));
-    }
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), toIntegers (_mm_loadu_ps (source + i)));
 
-    for (; i < numSamples; ++i)
-        destination[i] = _mm_cvtsi128_si32 (toIntegers (_mm_set_sd ((double) source[i])));
+    if (const int rest = numSamples - i; rest > 0)
+    {
+        float samples[4] {};
+        int integers[4];
+        std::copy (source + i, source + numSamples, samples);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (integers), toIntegers (_mm_loadu_ps (samples)));
+        std::copy (integers, integers + rest, destination + i);
+    }
 }
 
 // The framework's packing of its 32-bit integers: the highest 16 or 24 bits, little-endian. Each
