@@ -1,7 +1,5 @@
 #include "BackgroundConsumer.h"
 
-#include <algorithm>
-
 namespace quintarelo::render
 {
 BackgroundConsumer::BackgroundConsumer (int numChannels, Consume consumeToUse)
@@ -27,22 +25,17 @@ BackgroundConsumer::~BackgroundConsumer()
     thread.join();
 }
 
-void BackgroundConsumer::add (const juce::AudioBuffer<float>& block)
+juce::AudioBuffer<float> BackgroundConsumer::nextBlock (int numFrames)
 {
-    for (int done = 0; done < block.getNumSamples();)
-    {
-        auto& chunk = chunks[filling];
-        const int count = std::min (block.getNumSamples() - done, framesPerChunk - chunk.numFrames);
+    jassert (numFrames <= framesPerChunk);
 
-        for (int channel = 0; channel < chunk.audio.getNumChannels(); ++channel)
-            chunk.audio.copyFrom (channel, chunk.numFrames, block, channel, done, count);
+    if (chunks[filling].numFrames + numFrames > framesPerChunk)
+        handOver();
 
-        chunk.numFrames += count;
-        done += count;
-
-        if (chunk.numFrames == framesPerChunk)
-            handOver();
-    }
+    auto& chunk = chunks[filling];
+    const int start = chunk.numFrames;
+    chunk.numFrames += numFrames;
+    return juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), start, numFrames);
 }
 
 void BackgroundConsumer::finish()

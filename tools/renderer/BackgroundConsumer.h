@@ -12,9 +12,9 @@
 namespace quintarelo::render
 {
 // Hands the blocks a render plays to consume on a thread of its own, so that what is done with
-// them (encoding, writing, metering) runs beside the playing of the next ones. Blocks are copied
-// into a few chunks of many frames; when every chunk waits to be consumed, add() waits too, so
-// memory stays the same however long the render.
+// them (encoding, writing, metering) runs beside the playing of the next ones. Blocks are played
+// straight into a few chunks of many frames, which go to the thread whole; when every chunk waits
+// to be consumed, the next block waits too, so memory stays the same however long the render.
 class BackgroundConsumer
 {
 public:
@@ -25,14 +25,21 @@ public:
     // Lets the thread finish what it has and drops anything not yet handed over.
     ~BackgroundConsumer();
 
+    // Where the next block of numFrames frames (at most framesPerChunk) is to be played: the
+    // frames after those of the chunk being filled, which is handed over first when it has no
+    // room for them. The chunk goes to the thread with them no earlier than the next call.
     // Throws what consume threw, once it has.
-    void add (const juce::AudioBuffer<float>& block);
+    juce::AudioBuffer<float> nextBlock (int numFrames);
 
     // Hands over what is left, waits until all of it is consumed, and throws what consume threw.
     void finish();
 
+    // Longer than the longest block, and long enough that handing chunks over, which wakes a
+    // thread, costs little beside what they hold.
+    static constexpr int framesPerChunk = 32768;
+
 private:
-    static constexpr int numChunks = 4, framesPerChunk = 16384;
+    static constexpr int numChunks = 4;
 
     struct Chunk
     {

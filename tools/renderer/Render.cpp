@@ -3,13 +3,12 @@
 namespace quintarelo::render
 {
 void renderBlocks (const PlayBlock& play,
-                   int numChannels,
+                   const BlockStorage& blockStorage,
                    const NextEvent& nextEvent,
                    int blockSize,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume)
 {
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     ScheduledEvent pending;
     bool hasPending = nextEvent (pending);
@@ -24,10 +23,22 @@ void renderBlocks (const PlayBlock& play,
         for (; hasPending && pending.frame < end; hasPending = nextEvent (pending))
             midi.addEvent (pending.message, (int) (pending.frame - start));
 
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numFrames);
+        auto block = blockStorage (numFrames);
         block.clear();
         play (block, midi);
         consume (block);
     }
+}
+
+void renderBlocks (const PlayBlock& play,
+                   int numChannels,
+                   const NextEvent& nextEvent,
+                   int blockSize,
+                   juce::int64 totalFrames,
+                   const std::function<void (const juce::AudioBuffer<float>&)>& consume)
+{
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    const auto storage = [&buffer] (int numFrames) { return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numFrames); };
+    renderBlocks (play, storage, nextEvent, blockSize, totalFrames, consume);
 }
 } // namespace quintarelo::render

@@ -80,9 +80,10 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
 
     // clang-format off
-    renderBlocks (play, numChannels, nextEvent, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
+    const auto storage = [&output] (int numFrames) { return output.nextBlock (numFrames); };
+
+    renderBlocks (play, storage, nextEvent, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
     {
-        output.add (block);
         framesDone += block.getNumSamples();
         progress ((double) framesDone / (double) totalFrames);
     });
