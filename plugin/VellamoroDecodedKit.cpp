@@ -3,7 +3,11 @@
 #include "BinaryData.h"
 #include "KitSlots.h"
 
+#include <array>
+#include <atomic>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 std::shared_ptr<const VellamoroDecodedKit> VellamoroDecodedKit::acquire (juce::AudioFormat& wavFormat)
 {
@@ -21,24 +25,55 @@ std::shared_ptr<const VellamoroDecodedKit> VellamoroDecodedKit::acquire (juce::A
     return kit;
 }
 
+namespace
+{
+// One embedded sample, or nothing when the WAV format cannot open it.
+std::optional<juce::AudioBuffer<float>> decode (juce::AudioFormat& wavFormat, const char* name)
+{
+    int numBytes = 0;
+    auto* data = BinaryData::getNamedResource (name, numBytes);
+    auto stream = std::make_unique<juce::MemoryInputStream> (data, (size_t) numBytes, false);
+
+    // On success the reader owns the stream; on failure the stream is still ours to delete.
+    std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (stream.get(), false));
+
+    if (reader == nullptr)
+        return std::nullopt;
+
+    stream.release();
+
+    const auto numFrames = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> sample ((int) reader->numChannels, numFrames);
+    reader->read (&sample, 0, numFrames, 0, true, true);
+    return sample;
+}
+} // namespace
+
 VellamoroDecodedKit::VellamoroDecodedKit (juce::AudioFormat& wavFormat)
 {
-    for (auto* name : KitSlots::resourceNames)
-    {
-        int numBytes = 0;
-        auto* data = BinaryData::getNamedResource (name, numBytes);
-        auto stream = std::make_unique<juce::MemoryInputStream> (data, (size_t) numBytes, false);
+    // The samples decode independently, so a few threads share them: the first preparation in a
+    // process then waits about as long as the longest sample takes rather than all twelve.
+    constexpr unsigned int mostThreads = 4;
+    std::array<std::optional<juce::AudioBuffer<float>>, KitSlots::numSlots> decoded;
+    std::atomic<size_t> nextSlot { 0 };
 
-        // On success the reader owns the stream; on failure the stream is still ours to delete.
-        std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (stream.get(), false));
+    const auto decodeWhatIsLeft = [&] {
+        for (size_t slot; (slot = nextSlot++) < decoded.size();)
+            decoded[slot] = decode (wavFormat, KitSlots::resourceNames[slot]);
+    };
 
-        if (reader == nullptr)
-            continue;
+    std::vector<std::thread> helpers;
 
-        stream.release();
+    for (unsigned int i = 1; i < std::min (mostThreads, std::thread::hardware_concurrency()); ++i)
+        helpers.emplace_back (decodeWhatIsLeft);
 
-        const auto numFrames = (int) reader->lengthInSamples;
-        auto& sample = samples.emplace_back ((int) reader->numChannels, numFrames);
-        reader->read (&sample, 0, numFrames, 0, true, true);
-    }
+    decodeWhatIsLeft();
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    // A resource that does not decode takes no slot, so the later ones move up.
+    for (auto& sample : decoded)
+        if (sample)
+            samples.push_back (std::move (*sample));
 }
