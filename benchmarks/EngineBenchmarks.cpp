@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 
 using namespace quintarelo::benchmarks;
@@ -34,11 +35,16 @@ std::vector<int> sampleLengths()
 }
 
 // Output memory as a host owns it, handed over for every block as a buffer that is not marked as
-// cleared, as a host's is; one marked as cleared would let the engine skip its clear.
+// cleared, as a host's is; one marked as cleared would let the engine skip its clear. Each channel
+// starts on a cache line, as a host's usually does, so that every row, engine or bound, writes
+// its output with the same alignment: a short block's cost otherwise depends on where the heap
+// happened to put it.
 struct HostOutput
 {
     explicit HostOutput (int numFrames)
-        : left ((size_t) numFrames), right ((size_t) numFrames), buffer (channels, 2, numFrames)
+        : storage (2 * ((size_t) numFrames + floatsPerLine)),
+          channels { lineAligned (storage.data()), lineAligned (storage.data() + numFrames + floatsPerLine) },
+          buffer (channels, 2, numFrames)
     {
     }
 
@@ -48,8 +54,16 @@ struct HostOutput
         return buffer;
     }
 
-    std::vector<float> left, right;
-    float* channels[2] = { left.data(), right.data() };
+    static constexpr size_t floatsPerLine = 64 / sizeof (float);
+
+    static float* lineAligned (float* p)
+    {
+        const auto misalignment = (size_t) reinterpret_cast<std::uintptr_t> (p) % 64;
+        return p + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof (float));
+    }
+
+    std::vector<float> storage;
+    float* channels[2];
     juce::AudioBuffer<float> buffer;
 };
 
@@ -59,11 +73,11 @@ struct PluginEngine
 {
     PluginEngine() { processor.prepareToPlay (44100.0, 4096); }
 
-    void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi)
-    {
-        useMixingPath (baselineOnly ? VellamoroMixingPath::sse2 : fastestMixingPath());
-        processor.processBlock (output, midi);
-    }
+    // Once before each run, outside the timed blocks: the path is chosen when the library is
+    // loaded, not by a host for every block.
+    void choosePath() { useMixingPath (baselineOnly ? VellamoroMixingPath::sse2 : fastestMixingPath()); }
+
+    void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) { processor.processBlock (output, midi); }
 
     const auto& voices() const { return processor.getActiveVoices(); }
 
@@ -73,6 +87,7 @@ struct PluginEngine
 // The engine as first written: every frame visits every voice.
 struct LiteralLoop
 {
+    void choosePath() {}
     void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) { model.process (output, midi); }
     const auto& voices() const { return model.getVoices(); }
 
@@ -97,6 +112,8 @@ struct SteadyRun
 template <typename Engine>
 void playSteadily (benchmark::State& state, SteadyRun<Engine>& run)
 {
+    run.engine.choosePath();
+
     while (! run.voices.isSteady())
         run.playBlock();
 
@@ -140,6 +157,7 @@ void emptyBlock (benchmark::State& state)
     PluginEngine<false> engine;
     HostOutput output (512);
     juce::MidiBuffer midi;
+    engine.choosePath();
 
     for (auto _ : state)
     {

@@ -14,9 +14,15 @@ SteadyVoices::SteadyVoices (int voices, std::vector<int> lengths)
 juce::MidiBuffer& SteadyVoices::nextMidi (size_t numListed, int numFrames)
 {
     framesSoFar += numFrames;
-    const auto wanted = std::min<std::int64_t> (numVoices, (numVoices * framesSoFar + longestSample - 1) / longestSample);
 
-    midi.clear();
+    // Once the list has filled up, the division is left out of the timed blocks: it is the
+    // harness's work, not the engine's.
+    const auto wanted = framesSoFar >= longestSample
+                            ? (std::int64_t) numVoices
+                            : std::min<std::int64_t> (numVoices, (numVoices * framesSoFar + longestSample - 1) / longestSample);
+
+    if (! midi.isEmpty())
+        midi.clear();
 
     for (auto n = (std::int64_t) numListed; n < wanted; ++n)
     {
