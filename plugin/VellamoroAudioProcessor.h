@@ -70,6 +70,7 @@ private:
     std::vector<DrumVoice> activeVoices;
     std::vector<juce::AudioBuffer<float>> sampleTable;
     std::array<SlotSource, KitSlots::numSlots> slotSources; // follows sampleTable
+    bool samplesCanMakeDenormals = false;                  // follows sampleTable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessor)
 };
