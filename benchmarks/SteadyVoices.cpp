@@ -11,12 +11,9 @@ SteadyVoices::SteadyVoices (int voices, std::vector<int> lengths)
     midi.ensureSize (16 * (size_t) numVoices);
 }
 
-juce::MidiBuffer& SteadyVoices::nextMidi (size_t numListed, int numFrames)
+juce::MidiBuffer& SteadyVoices::topUp (size_t numListed)
 {
-    framesSoFar += numFrames;
-
-    // Once the list has filled up, the division is left out of the timed blocks: it is the
-    // harness's work, not the engine's.
+    // Once the list has filled up, the division is left out of the timed blocks.
     const auto wanted = framesSoFar >= longestSample
                             ? (std::int64_t) numVoices
                             : std::min<std::int64_t> (numVoices, (numVoices * framesSoFar + longestSample - 1) / longestSample);
