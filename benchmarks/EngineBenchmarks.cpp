@@ -42,9 +42,8 @@ std::vector<int> sampleLengths()
 struct HostOutput
 {
     explicit HostOutput (int numFrames)
-        : storage (2 * ((size_t) numFrames + floatsPerLine)),
-          channels { lineAligned (storage.data()), lineAligned (storage.data() + numFrames + floatsPerLine) },
-          buffer (channels, 2, numFrames)
+        : left ((size_t) numFrames + floatsPerLine), right ((size_t) numFrames + floatsPerLine),
+          channels { lineAligned (left.data()), lineAligned (right.data()) }, buffer (channels, 2, numFrames)
     {
     }
 
@@ -62,7 +61,7 @@ struct HostOutput
         return p + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof (float));
     }
 
-    std::vector<float> storage;
+    std::vector<float> left, right;
     float* channels[2];
     juce::AudioBuffer<float> buffer;
 };
