@@ -125,7 +125,7 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
             group.gains[group.size] = voice.gain;
             group.lengths[group.size] = run;
 
-            if (++group.size == voicesPerPass)
+            if (++group.size == voicesPerGroup)
                 mixGroup (outputs, numOutputs, group);
         }
 

@@ -53,10 +53,10 @@ void addFrames (float* const (&channels)[numChannels], const float* const (&sour
     }
 }
 
-// Adds the group's first numVoices voices to the output channels over frames [begin, end),
-// WideLanes::width frames at a time, then four, then one.
+// Adds numVoices of the group's voices, from first on, to the output channels over frames
+// [begin, end), WideLanes::width frames at a time, then four, then one.
 template <typename WideLanes, size_t numVoices, size_t numChannels>
-void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+void addVoices (float* const* outputs, const VoiceGroup& group, int first, int begin, int end)
 {
     // Local copies, which the stores into the output cannot be taken to change.
     float* channels[numChannels];
@@ -69,11 +69,13 @@ void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int e
 
     for (size_t v = 0; v < numVoices; ++v)
     {
-        for (size_t channel = 0; channel < numChannels; ++channel)
-            sources[channel][v] = group.sources[channel][v];
+        const auto voice = (size_t) first + v;
 
-        wideGains[v] = WideLanes::fill (group.gains[v]);
-        gains[v] = _mm_set1_ps (group.gains[v]);
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            sources[channel][v] = group.sources[channel][voice];
+
+        wideGains[v] = WideLanes::fill (group.gains[voice]);
+        gains[v] = _mm_set1_ps (group.gains[voice]);
     }
 
     int frame = begin;
@@ -95,37 +97,38 @@ void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int e
 }
 
 template <typename WideLanes, size_t numChannels>
-void addVoices (float* const* outputs, const VoiceGroup& group, int begin, int end)
+void addVoices (float* const* outputs, const VoiceGroup& group, int first, int numVoices, int begin, int end)
 {
-    switch (group.size)
+    switch (numVoices)
     {
-        case 1: addVoices<WideLanes, 1, numChannels> (outputs, group, begin, end); break;
-        case 2: addVoices<WideLanes, 2, numChannels> (outputs, group, begin, end); break;
-        case 3: addVoices<WideLanes, 3, numChannels> (outputs, group, begin, end); break;
-        default: addVoices<WideLanes, 4, numChannels> (outputs, group, begin, end); break;
+        case 1: addVoices<WideLanes, 1, numChannels> (outputs, group, first, begin, end); break;
+        case 2: addVoices<WideLanes, 2, numChannels> (outputs, group, first, begin, end); break;
+        case 3: addVoices<WideLanes, 3, numChannels> (outputs, group, first, begin, end); break;
+        default: addVoices<WideLanes, 4, numChannels> (outputs, group, first, begin, end); break;
     }
 }
 
-// Where the voices' runs differ in length, the block is split at each run's end, and each
-// stretch adds the voices still going, still in list order. Empties the group.
+// Adds up to four of the group's voices, from first on. Where their runs differ in length, the
+// block is split at each run's end, and each stretch adds the voices still going, still in list
+// order; those are moved down in the group, within the pass's own places.
 template <typename WideLanes>
-void mixGroup (float* const* outputs, int numOutputs, VoiceGroup& group)
+void mixPass (float* const* outputs, int numOutputs, VoiceGroup& group, int first, int numVoices)
 {
-    for (int begin = 0; group.size > 0;)
+    for (int begin = 0; numVoices > 0;)
     {
-        int end = group.lengths[0];
+        int end = group.lengths[first];
 
-        for (int v = 1; v < group.size; ++v)
+        for (int v = first + 1; v < first + numVoices; ++v)
             end = group.lengths[v] < end ? group.lengths[v] : end;
 
         if (numOutputs == 2)
-            addVoices<WideLanes, 2> (outputs, group, begin, end);
+            addVoices<WideLanes, 2> (outputs, group, first, numVoices, begin, end);
         else
-            addVoices<WideLanes, 1> (outputs, group, begin, end);
+            addVoices<WideLanes, 1> (outputs, group, first, numVoices, begin, end);
 
-        int stillGoing = 0;
+        int stillGoing = first;
 
-        for (int v = 0; v < group.size; ++v)
+        for (int v = first; v < first + numVoices; ++v)
         {
             if (group.lengths[v] > end)
             {
@@ -138,8 +141,22 @@ void mixGroup (float* const* outputs, int numOutputs, VoiceGroup& group)
             }
         }
 
-        group.size = stillGoing;
+        numVoices = stillGoing - first;
         begin = end;
     }
+}
+
+// Mixes the group four voices a pass, pass after pass, so that every frame still takes the
+// voices in list order. Empties the group.
+template <typename WideLanes>
+void mixGroup (float* const* outputs, int numOutputs, VoiceGroup& group)
+{
+    for (int first = 0; first < group.size; first += voicesPerPass)
+    {
+        const int left = group.size - first;
+        mixPass<WideLanes> (outputs, numOutputs, group, first, left < voicesPerPass ? left : voicesPerPass);
+    }
+
+    group.size = 0;
 }
 } // namespace
