@@ -50,10 +50,12 @@ void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     // The MIDI buffer is only read, so it leaves holding exactly the events it came with.
     if (! midiMessages.isEmpty())
         startVoices (midiMessages);
-    buffer.clear();
 
     if (activeVoices.empty())
+    {
+        buffer.clear();
         return;
+    }
 
     // Mixing is the only arithmetic that could meet a denormal, and with most kits it cannot
     // (see updateSlotSources), so the flush-to-zero mode, whose two writes of the control
@@ -93,6 +95,27 @@ void VellamoroAudioProcessor::startVoices (const juce::MidiBuffer& midiMessages)
     }
 }
 
+namespace
+{
+// Whether one of the runs of the group's first pass is the whole block.
+bool firstPassWritesBlock (const VoiceGroup& group, int numFrames) noexcept
+{
+    for (int v = 0; v < std::min (group.size, voicesPerPass); ++v)
+        if (group.lengths[v] == numFrames)
+            return true;
+
+    return false;
+}
+
+void clearOutputs (float* const* outputs, int numOutputs, int numFrames, VoiceGroup& group) noexcept
+{
+    for (int channel = 0; channel < numOutputs; ++channel)
+        juce::FloatVectorOperations::clear (outputs[channel], numFrames);
+
+    group.outputStarted = true;
+}
+} // namespace
+
 // Each frame receives its voices' contributions in list order, as a frame-by-frame walk over the
 // voices adds them, so mixing groups of voices over their whole runs gives the same bits. The
 // list is left as that walk leaves it: a voice goes when it is visited after its last frame.
@@ -105,11 +128,25 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
         return;
 
     const int numOutputs = std::min (buffer.getNumChannels(), 2);
+
+    for (int channel = numOutputs; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numFrames);
+
     float* const outputs[2] = { numOutputs > 0 ? buffer.getWritePointer (0) : nullptr,
                                 numOutputs > 1 ? buffer.getWritePointer (1) : nullptr };
-    const auto mixGroup = chosenMixer.load (std::memory_order_relaxed);
+    const auto mixer = chosenMixer.load (std::memory_order_relaxed);
     VoiceGroup group;
+    group.outputStarted = false;
     size_t kept = 0;
+
+    // The output is cleared only where the first pass would not write all of it: a short block's
+    // clear costs as much as one voice's mixing.
+    auto flushGroup = [&] {
+        if (! group.outputStarted && ! firstPassWritesBlock (group, numFrames))
+            clearOutputs (outputs, numOutputs, numFrames, group);
+
+        mixer (outputs, numOutputs, group);
+    };
 
     for (auto voice : activeVoices)
     {
@@ -126,7 +163,7 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
             group.lengths[group.size] = run;
 
             if (++group.size == voicesPerGroup)
-                mixGroup (outputs, numOutputs, group);
+                flushGroup();
         }
 
         // One whose last frame is the block's last is visited again only in the next block.
@@ -138,7 +175,10 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
     }
 
     if (group.size > 0)
-        mixGroup (outputs, numOutputs, group);
+        flushGroup();
+
+    if (! group.outputStarted)
+        clearOutputs (outputs, numOutputs, numFrames, group);
 
     activeVoices.resize (kept);
 }
