@@ -22,7 +22,7 @@ public:
     {
         framesSoFar += numFrames;
 
-        if (framesSoFar >= longestSample && numListed >= (size_t) numVoices && midi.isEmpty())
+        if (framesSoFar >= longestSample && numListed >= (size_t) numVoices && midi.cbegin() == midi.cend())
             return midi;
 
         return topUp (numListed);

@@ -47,8 +47,9 @@ VellamoroMixingPath currentMixingPath() noexcept
 
 void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    // The MIDI buffer is only read, so it leaves holding exactly the events it came with.
-    if (! midiMessages.isEmpty())
+    // The MIDI buffer is only read, so it leaves holding exactly the events it came with. Its
+    // iterators are compared in line, where isEmpty would be a call of its own.
+    if (midiMessages.cbegin() != midiMessages.cend())
         startVoices (midiMessages);
 
     if (activeVoices.empty())
