@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <memory>
 
 using namespace quintarelo::benchmarks;
@@ -35,15 +34,11 @@ std::vector<int> sampleLengths()
 }
 
 // Output memory as a host owns it, handed over for every block as a buffer that is not marked as
-// cleared, as a host's is; one marked as cleared would let the engine skip its clear. Each channel
-// starts on a cache line, as a host's usually does, so that every row, engine or bound, writes
-// its output with the same alignment: a short block's cost otherwise depends on where the heap
-// happened to put it.
+// cleared, as a host's is; one marked as cleared would let the engine skip its clear.
 struct HostOutput
 {
     explicit HostOutput (int numFrames)
-        : left ((size_t) numFrames + floatsPerLine), right ((size_t) numFrames + floatsPerLine),
-          channels { lineAligned (left.data()), lineAligned (right.data()) }, buffer (channels, 2, numFrames)
+        : left ((size_t) numFrames), right ((size_t) numFrames), buffer (channels, 2, numFrames)
     {
     }
 
@@ -53,16 +48,8 @@ struct HostOutput
         return buffer;
     }
 
-    static constexpr size_t floatsPerLine = 64 / sizeof (float);
-
-    static float* lineAligned (float* p)
-    {
-        const auto misalignment = (size_t) reinterpret_cast<std::uintptr_t> (p) % 64;
-        return p + (misalignment == 0 ? 0 : (64 - misalignment) / sizeof (float));
-    }
-
     std::vector<float> left, right;
-    float* channels[2];
+    float* channels[2] = { left.data(), right.data() };
     juce::AudioBuffer<float> buffer;
 };
 

@@ -59,7 +59,7 @@ void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     // Mixing is the only arithmetic that could meet a denormal, and with most kits it cannot
-    // (see updateSlotSources), so the flush-to-zero mode, whose two writes of the control
+    // (see canMakeDenormals), so the flush-to-zero mode, whose two writes of the control
     // register cost as much as mixing a voice over a short block, is set only where it could
     // change a bit.
     if (samplesCanMakeDenormals)
@@ -196,7 +196,7 @@ bool canMakeDenormals (const juce::AudioBuffer<float>& sample)
     const int numFrames = sample.getNumSamples();
     int tooSmall = 0;
 
-    // Counted rather than searched, so that the loop is vectorised: the kit is read once per preparation.
+    // Counted rather than searched, so that the loop is vectorised.
     for (int channel = 0; channel < sample.getNumChannels(); ++channel)
     {
         const auto* frames = sample.getReadPointer (channel);
