@@ -59,11 +59,11 @@ struct PluginEngine
 {
     PluginEngine() { processor.prepareToPlay (44100.0, 4096); }
 
-    void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi)
-    {
-        useMixingPath (baselineOnly ? VellamoroMixingPath::sse2 : fastestMixingPath());
-        processor.processBlock (output, midi);
-    }
+    // Once before each run, outside the timed blocks: the path is chosen when the library is
+    // loaded, not by a host for every block.
+    void choosePath() { useMixingPath (baselineOnly ? VellamoroMixingPath::sse2 : fastestMixingPath()); }
+
+    void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) { processor.processBlock (output, midi); }
 
     const auto& voices() const { return processor.getActiveVoices(); }
 
@@ -73,6 +73,7 @@ struct PluginEngine
 // The engine as first written: every frame visits every voice.
 struct LiteralLoop
 {
+    void choosePath() {}
     void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) { model.process (output, midi); }
     const auto& voices() const { return model.getVoices(); }
 
@@ -97,6 +98,8 @@ struct SteadyRun
 template <typename Engine>
 void playSteadily (benchmark::State& state, SteadyRun<Engine>& run)
 {
+    run.engine.choosePath();
+
     while (! run.voices.isSteady())
         run.playBlock();
 
@@ -140,6 +143,7 @@ void emptyBlock (benchmark::State& state)
     PluginEngine<false> engine;
     HostOutput output (512);
     juce::MidiBuffer midi;
+    engine.choosePath();
 
     for (auto _ : state)
     {

@@ -11,12 +11,15 @@ SteadyVoices::SteadyVoices (int voices, std::vector<int> lengths)
     midi.ensureSize (16 * (size_t) numVoices);
 }
 
-juce::MidiBuffer& SteadyVoices::nextMidi (size_t numListed, int numFrames)
+juce::MidiBuffer& SteadyVoices::topUp (size_t numListed)
 {
-    framesSoFar += numFrames;
-    const auto wanted = std::min<std::int64_t> (numVoices, (numVoices * framesSoFar + longestSample - 1) / longestSample);
+    // Once the list has filled up, the division is left out of the timed blocks.
+    const auto wanted = framesSoFar >= longestSample
+                            ? (std::int64_t) numVoices
+                            : std::min<std::int64_t> (numVoices, (numVoices * framesSoFar + longestSample - 1) / longestSample);
 
-    midi.clear();
+    if (! midi.isEmpty())
+        midi.clear();
 
     for (auto n = (std::int64_t) numListed; n < wanted; ++n)
     {

@@ -15,8 +15,18 @@ class SteadyVoices
 public:
     SteadyVoices (int numVoices, std::vector<int> sampleLengths);
 
-    // The note-ons for the next block, given how many voices the engine lists now.
-    juce::MidiBuffer& nextMidi (size_t numListed, int numFrames);
+    // The note-ons for the next block, given how many voices the engine lists now. Inline, and
+    // without a call once the list is full and no voice has gone, so that what the harness does
+    // between blocks adds next to nothing to a short block's time.
+    juce::MidiBuffer& nextMidi (size_t numListed, int numFrames)
+    {
+        framesSoFar += numFrames;
+
+        if (framesSoFar >= longestSample && numListed >= (size_t) numVoices && midi.cbegin() == midi.cend())
+            return midi;
+
+        return topUp (numListed);
+    }
 
     // Whether the list has been full for as long as the longest sample lasts.
     bool isSteady() const noexcept { return framesSoFar >= 2 * longestSample; }
@@ -35,6 +45,8 @@ public:
     std::int64_t framesStarted() const noexcept { return startedFrames; }
 
 private:
+    juce::MidiBuffer& topUp (size_t numListed);
+
     int numVoices;
     std::vector<int> sampleLengths;
     std::int64_t longestSample = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -46,15 +47,28 @@ VellamoroMixingPath currentMixingPath() noexcept
 
 void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    // The MIDI buffer is only read, so it leaves holding exactly the events it came with.
-    startVoices (midiMessages);
-    buffer.clear();
+    // The MIDI buffer is only read, so it leaves holding exactly the events it came with. Its
+    // iterators are compared in line, where isEmpty would be a call of its own.
+    if (midiMessages.cbegin() != midiMessages.cend())
+        startVoices (midiMessages);
 
-    // Mixing is the only arithmetic that can meet a denormal (the smallest gain is (1/127)²), so
-    // the flush-to-zero mode, which costs two writes of the control register, is set only for it.
-    if (! activeVoices.empty())
+    if (activeVoices.empty())
+    {
+        buffer.clear();
+        return;
+    }
+
+    // Mixing is the only arithmetic that could meet a denormal, and with most kits it cannot
+    // (see canMakeDenormals), so the flush-to-zero mode, whose two writes of the control
+    // register cost as much as mixing a voice over a short block, is set only where it could
+    // change a bit.
+    if (samplesCanMakeDenormals)
     {
         juce::ScopedNoDenormals noDenormals;
+        mixVoices (buffer);
+    }
+    else
+    {
         mixVoices (buffer);
     }
 }
@@ -82,6 +96,27 @@ void VellamoroAudioProcessor::startVoices (const juce::MidiBuffer& midiMessages)
     }
 }
 
+namespace
+{
+// Whether one of the runs of the group's first pass is the whole block.
+bool firstPassWritesBlock (const VoiceGroup& group, int numFrames) noexcept
+{
+    for (int v = 0; v < std::min (group.size, voicesPerPass); ++v)
+        if (group.lengths[v] == numFrames)
+            return true;
+
+    return false;
+}
+
+void clearOutputs (float* const* outputs, int numOutputs, int numFrames, VoiceGroup& group) noexcept
+{
+    for (int channel = 0; channel < numOutputs; ++channel)
+        juce::FloatVectorOperations::clear (outputs[channel], numFrames);
+
+    group.outputStarted = true;
+}
+} // namespace
+
 // Each frame receives its voices' contributions in list order, as a frame-by-frame walk over the
 // voices adds them, so mixing groups of voices over their whole runs gives the same bits. The
 // list is left as that walk leaves it: a voice goes when it is visited after its last frame.
@@ -94,11 +129,25 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
         return;
 
     const int numOutputs = std::min (buffer.getNumChannels(), 2);
+
+    for (int channel = numOutputs; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numFrames);
+
     float* const outputs[2] = { numOutputs > 0 ? buffer.getWritePointer (0) : nullptr,
                                 numOutputs > 1 ? buffer.getWritePointer (1) : nullptr };
-    const auto mixGroup = chosenMixer.load (std::memory_order_relaxed);
+    const auto mixer = chosenMixer.load (std::memory_order_relaxed);
     VoiceGroup group;
+    group.outputStarted = false;
     size_t kept = 0;
+
+    // The output is cleared only where the first pass would not write all of it: a short block's
+    // clear costs as much as one voice's mixing.
+    auto flushGroup = [&] {
+        if (! group.outputStarted && ! firstPassWritesBlock (group, numFrames))
+            clearOutputs (outputs, numOutputs, numFrames, group);
+
+        mixer (outputs, numOutputs, group);
+    };
 
     for (auto voice : activeVoices)
     {
@@ -114,8 +163,8 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
             group.gains[group.size] = voice.gain;
             group.lengths[group.size] = run;
 
-            if (++group.size == voicesPerPass)
-                mixGroup (outputs, numOutputs, group);
+            if (++group.size == voicesPerGroup)
+                flushGroup();
         }
 
         // One whose last frame is the block's last is visited again only in the next block.
@@ -127,14 +176,43 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
     }
 
     if (group.size > 0)
-        mixGroup (outputs, numOutputs, group);
+        flushGroup();
+
+    if (! group.outputStarted)
+        clearOutputs (outputs, numOutputs, numFrames, group);
 
     activeVoices.resize (kept);
 }
 
+namespace
+{
+// Every gain is at least (1/127)² > 2⁻¹⁴, so, being a float, a multiple of 2⁻³⁷; a sample of at
+// least 2⁻⁶⁶ is a multiple of 2⁻⁸⁹. Then every product, every sum of products and every rounding
+// of them, starting from the cleared output, is a multiple of 2⁻¹²⁶, the smallest normal float:
+// zero or normal, never a denormal, so flushing denormals changes no bit.
+bool canMakeDenormals (const juce::AudioBuffer<float>& sample)
+{
+    constexpr float smallestSafe = 0x1p-66f;
+    const int numFrames = sample.getNumSamples();
+    int tooSmall = 0;
+
+    // Counted rather than searched, so that the loop is vectorised.
+    for (int channel = 0; channel < sample.getNumChannels(); ++channel)
+    {
+        const auto* frames = sample.getReadPointer (channel);
+
+        for (int i = 0; i < numFrames; ++i)
+            tooSmall += (frames[i] != 0.0f) & (std::abs (frames[i]) < smallestSafe);
+    }
+
+    return tooSmall > 0;
+}
+} // namespace
+
 void VellamoroAudioProcessor::updateSlotSources()
 {
     slotSources = {};
+    samplesCanMakeDenormals = false;
 
     for (size_t slot = 0; slot < std::min (slotSources.size(), sampleTable.size()); ++slot)
     {
@@ -146,5 +224,6 @@ void VellamoroAudioProcessor::updateSlotSources()
             slotSources[slot].channels = { sample.getReadPointer (0), sample.getReadPointer (std::min (1, lastChannel)) };
 
         slotSources[slot].length = sample.getNumSamples();
+        samplesCanMakeDenormals = samplesCanMakeDenormals || canMakeDenormals (sample);
     }
 }
