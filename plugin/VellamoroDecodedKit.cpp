@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -47,6 +48,28 @@ std::optional<juce::AudioBuffer<float>> decode (juce::AudioFormat& wavFormat, co
     reader->read (&sample, 0, numFrames, 0, true, true);
     return sample;
 }
+
+// Every gain is at least (1/127)² > 2⁻¹⁴, so, being a float, a multiple of 2⁻³⁷; a sample of at
+// least 2⁻⁶⁶ is a multiple of 2⁻⁸⁹. Then every product, every sum of products and every rounding
+// of them, starting from the cleared output, is a multiple of 2⁻¹²⁶, the smallest normal float:
+// zero or normal, never a denormal, so flushing denormals changes no bit.
+bool sampleCanMakeDenormals (const juce::AudioBuffer<float>& sample)
+{
+    constexpr float smallestSafe = 0x1p-66f;
+    const int numFrames = sample.getNumSamples();
+    int tooSmall = 0;
+
+    // Counted rather than searched, so that the loop is vectorised.
+    for (int channel = 0; channel < sample.getNumChannels(); ++channel)
+    {
+        const auto* frames = sample.getReadPointer (channel);
+
+        for (int i = 0; i < numFrames; ++i)
+            tooSmall += (frames[i] != 0.0f) & (std::abs (frames[i]) < smallestSafe);
+    }
+
+    return tooSmall > 0;
+}
 } // namespace
 
 VellamoroDecodedKit::VellamoroDecodedKit (juce::AudioFormat& wavFormat)
@@ -76,4 +99,7 @@ VellamoroDecodedKit::VellamoroDecodedKit (juce::AudioFormat& wavFormat)
     for (auto& sample : decoded)
         if (sample)
             samples.push_back (std::move (*sample));
+
+    for (const auto& sample : samples)
+        denormalsPossible = denormalsPossible || sampleCanMakeDenormals (sample);
 }

@@ -18,10 +18,14 @@ public:
     // In slot order; a resource that does not decode has no slot.
     const std::vector<juce::AudioBuffer<float>>& getSamples() const noexcept { return samples; }
 
+    // Whether mixing these samples could ever make a denormal; found once, as they are decoded.
+    bool canMakeDenormals() const noexcept { return denormalsPossible; }
+
 private:
     explicit VellamoroDecodedKit (juce::AudioFormat& wavFormat);
 
     std::vector<juce::AudioBuffer<float>> samples;
+    bool denormalsPossible = false;
 
     JUCE_DECLARE_NON_COPYABLE (VellamoroDecodedKit)
 };

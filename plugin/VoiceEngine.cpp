@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 namespace
 {
@@ -59,7 +58,7 @@ void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     // Mixing is the only arithmetic that could meet a denormal, and with most kits it cannot
-    // (see canMakeDenormals), so the flush-to-zero mode, whose two writes of the control
+    // (see VellamoroDecodedKit::canMakeDenormals), so the flush-to-zero mode, whose two writes of the control
     // register cost as much as mixing a voice over a short block, is set only where it could
     // change a bit.
     if (samplesCanMakeDenormals)
@@ -184,35 +183,10 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
     activeVoices.resize (kept);
 }
 
-namespace
-{
-// Every gain is at least (1/127)² > 2⁻¹⁴, so, being a float, a multiple of 2⁻³⁷; a sample of at
-// least 2⁻⁶⁶ is a multiple of 2⁻⁸⁹. Then every product, every sum of products and every rounding
-// of them, starting from the cleared output, is a multiple of 2⁻¹²⁶, the smallest normal float:
-// zero or normal, never a denormal, so flushing denormals changes no bit.
-bool canMakeDenormals (const juce::AudioBuffer<float>& sample)
-{
-    constexpr float smallestSafe = 0x1p-66f;
-    const int numFrames = sample.getNumSamples();
-    int tooSmall = 0;
-
-    // Counted rather than searched, so that the loop is vectorised.
-    for (int channel = 0; channel < sample.getNumChannels(); ++channel)
-    {
-        const auto* frames = sample.getReadPointer (channel);
-
-        for (int i = 0; i < numFrames; ++i)
-            tooSmall += (frames[i] != 0.0f) & (std::abs (frames[i]) < smallestSafe);
-    }
-
-    return tooSmall > 0;
-}
-} // namespace
-
 void VellamoroAudioProcessor::updateSlotSources()
 {
     slotSources = {};
-    samplesCanMakeDenormals = false;
+    samplesCanMakeDenormals = kit != nullptr && kit->canMakeDenormals();
 
     for (size_t slot = 0; slot < std::min (slotSources.size(), sampleTable.size()); ++slot)
     {
@@ -224,6 +198,5 @@ void VellamoroAudioProcessor::updateSlotSources()
             slotSources[slot].channels = { sample.getReadPointer (0), sample.getReadPointer (std::min (1, lastChannel)) };
 
         slotSources[slot].length = sample.getNumSamples();
-        samplesCanMakeDenormals = samplesCanMakeDenormals || canMakeDenormals (sample);
     }
 }
