@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "KitSlots.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -78,11 +79,15 @@ VellamoroDecodedKit::VellamoroDecodedKit (juce::AudioFormat& wavFormat)
     // process then waits about as long as the longest sample takes rather than all twelve.
     constexpr unsigned int mostThreads = 4;
     std::array<std::optional<juce::AudioBuffer<float>>, KitSlots::numSlots> decoded;
+    std::array<bool, KitSlots::numSlots> makesDenormals {};
     std::atomic<size_t> nextSlot { 0 };
 
     const auto decodeWhatIsLeft = [&] {
         for (size_t slot; (slot = nextSlot++) < decoded.size();)
+        {
             decoded[slot] = decode (wavFormat, KitSlots::resourceNames[slot]);
+            makesDenormals[slot] = decoded[slot] && sampleCanMakeDenormals (*decoded[slot]);
+        }
     };
 
     std::vector<std::thread> helpers;
@@ -100,6 +105,5 @@ VellamoroDecodedKit::VellamoroDecodedKit (juce::AudioFormat& wavFormat)
         if (sample)
             samples.push_back (std::move (*sample));
 
-    for (const auto& sample : samples)
-        denormalsPossible = denormalsPossible || sampleCanMakeDenormals (sample);
+    denormalsPossible = std::find (makesDenormals.begin(), makesDenormals.end(), true) != makesDenormals.end();
 }
