@@ -163,6 +163,8 @@ void plainClear (benchmark::State& state)
     }
 }
 
+// The engine rows keep prepared instances, so this one shares the kit they hold, as every
+// instance after a process's first does.
 void prepareToPlay (benchmark::State& state)
 {
     VellamoroAudioProcessor processor;
@@ -172,6 +174,15 @@ void prepareToPlay (benchmark::State& state)
         processor.releaseResources();
         processor.prepareToPlay (44100.0, 512);
     }
+}
+
+// What a process's first preparation adds: decoding the twelve samples.
+void decodeKit (benchmark::State& state)
+{
+    juce::WavAudioFormat wavFormat;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (VellamoroDecodedKit (wavFormat).getSamples().data());
 }
 
 void registerAll()
@@ -189,6 +200,7 @@ void registerAll()
     benchmark::RegisterBenchmark (ResultTable::emptyBlockName, emptyBlock);
     benchmark::RegisterBenchmark (ResultTable::plainClearName, plainClear);
     benchmark::RegisterBenchmark (ResultTable::prepareName, prepareToPlay)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark (ResultTable::decodeName, decodeKit)->Unit (benchmark::kMillisecond);
 }
 } // namespace
 

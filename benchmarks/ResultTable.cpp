@@ -114,8 +114,12 @@ void ResultTable::printTable() const
     std::printf ("\nempty 512-frame block: %s, plain clear of the same buffer: %s, ratio %s\n",
                  cell (empty, "%.1f ns").c_str(), cell (clear, "%.1f ns").c_str(), cell (ratio (empty, clear), "%.3f").c_str());
 
-    const auto prepare = nsPerBlock (prepareName);
-    std::printf ("prepareToPlay (decoding the twelve samples): %s\n",
-                 cell (prepare ? std::optional (*prepare / 1e6) : std::nullopt, "%.2f ms").c_str());
+    const auto inMilliseconds = [this] (const char* name) {
+        const auto ns = nsPerBlock (name);
+        return cell (ns ? std::optional (*ns / 1e6) : std::nullopt, "%.2f ms");
+    };
+
+    std::printf ("decoding the kit, once per process: %s; prepareToPlay with the kit decoded: %s\n",
+                 inMilliseconds (decodeName).c_str(), inMilliseconds (prepareName).c_str());
 }
 } // namespace quintarelo::benchmarks

@@ -25,6 +25,7 @@ public:
     static constexpr const char* emptyBlockName = "emptyBlock/512";
     static constexpr const char* plainClearName = "plainClear/512";
     static constexpr const char* prepareName = "prepareToPlay";
+    static constexpr const char* decodeName = "decodeKit";
 
     // The counter, averaged over iterations, that a mixing benchmark reports its voice-frames in.
     static constexpr const char* voiceFramesCounter = "voiceFrames";

@@ -22,7 +22,7 @@ std::shared_ptr<const VellamoroDecodedKit> VellamoroDecodedKit::acquire (juce::A
     if (auto kit = shared.lock())
         return kit;
 
-    std::shared_ptr<const VellamoroDecodedKit> kit (new VellamoroDecodedKit (wavFormat));
+    auto kit = std::make_shared<const VellamoroDecodedKit> (wavFormat);
     shared = kit;
     return kit;
 }

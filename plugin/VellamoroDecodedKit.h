@@ -15,6 +15,9 @@ public:
     // when its last holder lets go. Any thread may ask, but it locks, so never the audio thread.
     static std::shared_ptr<const VellamoroDecodedKit> acquire (juce::AudioFormat& wavFormat);
 
+    // A kit of its own, decoded now with wavFormat; the instances share theirs through acquire.
+    explicit VellamoroDecodedKit (juce::AudioFormat& wavFormat);
+
     // In slot order; a resource that does not decode has no slot.
     const std::vector<juce::AudioBuffer<float>>& getSamples() const noexcept { return samples; }
 
@@ -22,8 +25,6 @@ public:
     bool canMakeDenormals() const noexcept { return denormalsPossible; }
 
 private:
-    explicit VellamoroDecodedKit (juce::AudioFormat& wavFormat);
-
     std::vector<juce::AudioBuffer<float>> samples;
     bool denormalsPossible = false;
 
