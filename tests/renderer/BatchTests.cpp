@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <sched.h>
 
 using namespace quintarelo::test;
 
@@ -39,44 +41,85 @@ std::vector<std::string> batchArguments (std::vector<std::string> inputs, const 
 }
 
 size_t linesIn (const std::string& text) { return (size_t) std::count (text.begin(), text.end(), '\n'); }
+
+// Holds this thread, and so the renderers it starts, to the first core it may run on, for as
+// long as it lives: a batch with more jobs than cores writes each file on the thread that plays it.
+class OnOneCore
+{
+public:
+    OnOneCore()
+    {
+        sched_getaffinity (0, sizeof (everyCore), &everyCore);
+        cpu_set_t one;
+        CPU_ZERO (&one);
+
+        for (size_t cpu = 0; cpu < (size_t) CPU_SETSIZE; ++cpu)
+        {
+            if (CPU_ISSET (cpu, &everyCore))
+            {
+                CPU_SET (cpu, &one);
+                break;
+            }
+        }
+
+        sched_setaffinity (0, sizeof (one), &one);
+    }
+
+    ~OnOneCore() { sched_setaffinity (0, sizeof (everyCore), &everyCore); }
+
+private:
+    cpu_set_t everyCore;
+};
 } // namespace
 
 TEST (Batch, RendersEveryGoodFileAsTheSingleFileFormDoesAndReportsTheBadOne)
 {
-    ScratchFolder folder;
-    const auto out = folder.get ("out");
-    out.createDirectory();
-    folder.get ("in").createDirectory();
-
-    std::vector<std::string> inputs;
-
-    for (int i = 0; i < 5; ++i)
-        inputs.push_back (pathOf (writeHits (folder.get ("in/groove" + juce::String (i) + ".mid"), i, 4 + 3 * i)));
-
-    // Third of six, so that files are rendered before and after it.
-    inputs.insert (inputs.begin() + 2, pathOf (writeFile (folder.get ("in/broken.mid"), juce::MemoryBlock ("MThd", 4))));
-
-    const auto run = runRenderer (batchArguments (inputs, out, { "--jobs", "3" }));
-
-    EXPECT_EQ (run.exitStatus, 1);
-    EXPECT_EQ (linesIn (run.out), 5u) << run.out;
-    EXPECT_NE (run.err.find ("broken.mid: not a Standard MIDI File: bad header"), std::string::npos) << run.err;
-    EXPECT_NE (run.err.find ("1 of 6 files failed"), std::string::npos) << run.err;
-    EXPECT_EQ (linesIn (run.err), 2u) << run.err;
-
-    EXPECT_EQ (namesIn (out), (std::vector<std::string> { "groove0.wav", "groove1.wav", "groove2.wav", "groove3.wav", "groove4.wav" }))
-        << "nothing of the broken file, no temporary file";
-
-    for (const juce::String name : { "groove0", "groove2", "groove4" })
+    // Three jobs beside writing threads where there are cores to spare, and the same three
+    // writing their own files on one core.
+    for (const bool oneCore : { false, true })
     {
-        const auto alone = folder.get (name + "-alone.wav");
-        const auto input = folder.get ("in/" + name + ".mid");
-        ASSERT_EQ (runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5", pathOf (input), pathOf (alone) }).exitStatus, 0);
+        SCOPED_TRACE (oneCore ? "on one core" : "on every core");
+        ScratchFolder folder;
+        const auto out = folder.get ("out");
+        out.createDirectory();
+        folder.get ("in").createDirectory();
 
-        juce::MemoryBlock inBatch, single;
-        out.getChildFile (name + ".wav").loadFileAsData (inBatch);
-        alone.loadFileAsData (single);
-        EXPECT_TRUE (inBatch == single) << name << ".wav differs from the single-file render";
+        std::vector<std::string> inputs;
+
+        for (int i = 0; i < 5; ++i)
+            inputs.push_back (pathOf (writeHits (folder.get ("in/groove" + juce::String (i) + ".mid"), i, 4 + 3 * i)));
+
+        // Third of six, so that files are rendered before and after it.
+        inputs.insert (inputs.begin() + 2, pathOf (writeFile (folder.get ("in/broken.mid"), juce::MemoryBlock ("MThd", 4))));
+
+        std::optional<OnOneCore> affinity;
+
+        if (oneCore)
+            affinity.emplace();
+
+        const auto run = runRenderer (batchArguments (inputs, out, { "--jobs", "3" }));
+        affinity.reset();
+
+        EXPECT_EQ (run.exitStatus, 1);
+        EXPECT_EQ (linesIn (run.out), 5u) << run.out;
+        EXPECT_NE (run.err.find ("broken.mid: not a Standard MIDI File: bad header"), std::string::npos) << run.err;
+        EXPECT_NE (run.err.find ("1 of 6 files failed"), std::string::npos) << run.err;
+        EXPECT_EQ (linesIn (run.err), 2u) << run.err;
+
+        EXPECT_EQ (namesIn (out), (std::vector<std::string> { "groove0.wav", "groove1.wav", "groove2.wav", "groove3.wav", "groove4.wav" }))
+            << "nothing of the broken file, no temporary file";
+
+        for (const juce::String name : { "groove0", "groove2", "groove4" })
+        {
+            const auto alone = folder.get (name + "-alone.wav");
+            const auto input = folder.get ("in/" + name + ".mid");
+            ASSERT_EQ (runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5", pathOf (input), pathOf (alone) }).exitStatus, 0);
+
+            juce::MemoryBlock inBatch, single;
+            out.getChildFile (name + ".wav").loadFileAsData (inBatch);
+            alone.loadFileAsData (single);
+            EXPECT_TRUE (inBatch == single) << name << ".wav differs from the single-file render";
+        }
     }
 }
 

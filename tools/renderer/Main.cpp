@@ -17,8 +17,9 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     std::unique_ptr<Vst3Instrument> instrument;
     ProgressBar progress;
 
+    // Encoding and writing take about half as long as playing, so they run beside it.
     const auto summary = renderFile (instruments, instrument, { options.input, options.output, options.picture }, options,
-                                     [&progress] (double fraction) { progress.update (fraction); });
+                                     Writing::besidePlaying, [&progress] (double fraction) { progress.update (fraction); });
     instruments.retire (std::move (instrument));
 
     std::cout << describe (summary) << std::endl;

@@ -53,6 +53,9 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     const auto targets = targetsOf (options);
     const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : coresToRunOn());
 
+    // A writing thread for each file pays only while there are cores to run it on.
+    const auto writing = numJobs < (size_t) coresToRunOn() ? Writing::besidePlaying : Writing::afterEachChunk;
+
     instruments.waitUntilOpen();
 
     std::vector<Outcome> outcomes (targets.size());
@@ -72,7 +75,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
         {
             try
             {
-                outcomes[i].summary = renderFile (instruments, instrument, targets[i], options,
+                outcomes[i].summary = renderFile (instruments, instrument, targets[i], options, writing,
                                                   [&fraction = fractions[i]] (double done) { fraction = done; });
             }
             catch (const std::exception& e)

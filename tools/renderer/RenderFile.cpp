@@ -1,7 +1,7 @@
 #include "RenderFile.h"
 
 #include "AtomicOutputFile.h"
-#include "BackgroundConsumer.h"
+#include "ChunkedConsumer.h"
 #include "MidiSchedule.h"
 #include "PeakMeter.h"
 #include "Render.h"
@@ -33,6 +33,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
                           std::unique_ptr<Vst3Instrument>& instrument,
                           const RenderTarget& target,
                           const RenderOptions& options,
+                          Writing writing,
                           const std::function<void (double fraction)>& progress)
 {
     checkOutputDestination (target.output, options.force);
@@ -65,8 +66,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { instrument->play (block, midi); };
 
-    // Encoding and writing take about as long as playing, so they run beside it.
-    BackgroundConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio) {
+    ChunkedConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio) {
         if (! wav.write (audio))
             throw writingFailed();
 
@@ -74,7 +74,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
         if (picture)
             picture->add (audio);
-    });
+    }, writing == Writing::besidePlaying);
 
     auto events = schedule.read();
     const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };

@@ -14,6 +14,14 @@ struct RenderTarget
     juce::File input, output, picture; // picture: none when it is juce::File()
 };
 
+// Where a render encodes and writes what it plays: beside the playing, on a thread of its own,
+// or on the playing thread, where every core already plays a file of its own.
+enum class Writing
+{
+    besidePlaying,
+    afterEachChunk
+};
+
 // Renders the target with the options' rate, block size, tail and bits, reporting the fraction
 // done as it goes. The outputs appear whole or not at all. Throws a RenderFailure, naming the
 // file, for anything that stops it. The instance it plays on replaces the one in instrument,
@@ -23,5 +31,6 @@ RenderSummary renderFile (InstrumentSource& instruments,
                           std::unique_ptr<Vst3Instrument>& instrument,
                           const RenderTarget& target,
                           const RenderOptions& options,
+                          Writing writing,
                           const std::function<void (double fraction)>& progress);
 } // namespace quintarelo::render

@@ -11,23 +11,25 @@
 
 namespace quintarelo::render
 {
-// Hands the blocks a render plays to consume on a thread of its own, so that what is done with
-// them (encoding, writing, metering) runs beside the playing of the next ones. Blocks are played
-// straight into a few chunks of many frames, which go to the thread whole; when every chunk waits
-// to be consumed, the next block waits too, so memory stays the same however long the render.
-class BackgroundConsumer
+// Hands the blocks a render plays to consume in chunks of many frames, into which they are played
+// straight. On a thread of its own, what is done with them (encoding, writing, metering) runs
+// beside the playing of the next ones; when every chunk waits to be consumed, the next block
+// waits too, so memory stays the same however long the render. Without one, each chunk is
+// consumed by the playing thread as it fills, which costs less where every core already plays a
+// file of its own: no thread to wake and no chunk moving between cores.
+class ChunkedConsumer
 {
 public:
     using Consume = std::function<void (const juce::AudioBuffer<float>&)>;
 
-    BackgroundConsumer (int numChannels, Consume consume);
+    ChunkedConsumer (int numChannels, Consume consume, bool onThreadOfItsOwn);
 
     // Lets the thread finish what it has and drops anything not yet handed over.
-    ~BackgroundConsumer();
+    ~ChunkedConsumer();
 
     // Where the next block of numFrames frames (at most framesPerChunk) is to be played: the
     // frames after those of the chunk being filled, which is handed over first when it has no
-    // room for them. The chunk goes to the thread with them no earlier than the next call.
+    // room for them. The chunk goes to be consumed with them no earlier than the next call.
     // Throws what consume threw, once it has.
     juce::AudioBuffer<float> nextBlock (int numFrames);
 
@@ -54,6 +56,7 @@ private:
     std::vector<Chunk> chunks;
     std::vector<size_t> full, empty; // chunk indices, each in hand order
     size_t filling = 0;
+    const bool onThreadOfItsOwn;
     bool stopping = false;
     std::exception_ptr failure;
     std::mutex lock;

@@ -1,20 +1,22 @@
-#include "BackgroundConsumer.h"
+#include "ChunkedConsumer.h"
 
 namespace quintarelo::render
 {
-BackgroundConsumer::BackgroundConsumer (int numChannels, Consume consumeToUse)
-    : consume (std::move (consumeToUse))
+ChunkedConsumer::ChunkedConsumer (int numChannels, Consume consumeToUse, bool useOwnThread)
+    : consume (std::move (consumeToUse)), onThreadOfItsOwn (useOwnThread)
 {
-    for (int i = 0; i < numChunks; ++i)
+    // Consumed as it fills, one chunk is all there is.
+    for (int i = 0; i < (onThreadOfItsOwn ? numChunks : 1); ++i)
         chunks.push_back ({ juce::AudioBuffer<float> (numChannels, framesPerChunk), 0 });
 
     for (size_t i = 1; i < chunks.size(); ++i)
         empty.push_back (i);
 
-    thread = std::thread ([this] { run(); });
+    if (onThreadOfItsOwn)
+        thread = std::thread ([this] { run(); });
 }
 
-BackgroundConsumer::~BackgroundConsumer()
+ChunkedConsumer::~ChunkedConsumer()
 {
     {
         const std::scoped_lock hold (lock);
@@ -22,10 +24,12 @@ BackgroundConsumer::~BackgroundConsumer()
     }
 
     changed.notify_all();
-    thread.join();
+
+    if (thread.joinable())
+        thread.join();
 }
 
-juce::AudioBuffer<float> BackgroundConsumer::nextBlock (int numFrames)
+juce::AudioBuffer<float> ChunkedConsumer::nextBlock (int numFrames)
 {
     jassert (numFrames <= framesPerChunk);
 
@@ -38,10 +42,13 @@ juce::AudioBuffer<float> BackgroundConsumer::nextBlock (int numFrames)
     return juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), start, numFrames);
 }
 
-void BackgroundConsumer::finish()
+void ChunkedConsumer::finish()
 {
     if (chunks[filling].numFrames > 0)
         handOver();
+
+    if (! onThreadOfItsOwn)
+        return;
 
     std::unique_lock hold (lock);
     changed.wait (hold, [this] { return full.empty() && empty.size() == chunks.size() - 1; });
@@ -51,8 +58,16 @@ void BackgroundConsumer::finish()
 }
 
 // The chunk being filled goes to the thread, and the next empty one is filled from now on.
-void BackgroundConsumer::handOver()
+void ChunkedConsumer::handOver()
 {
+    if (! onThreadOfItsOwn)
+    {
+        auto& chunk = chunks[filling];
+        consume (juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), chunk.numFrames));
+        chunk.numFrames = 0;
+        return;
+    }
+
     std::unique_lock hold (lock);
 
     if (failure != nullptr)
@@ -70,7 +85,7 @@ void BackgroundConsumer::handOver()
     chunks[filling].numFrames = 0;
 }
 
-void BackgroundConsumer::run()
+void ChunkedConsumer::run()
 {
     for (;;)
     {
