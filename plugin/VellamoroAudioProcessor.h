@@ -71,9 +71,9 @@ private:
     juce::AudioFormat* wavFormat = nullptr;
     std::vector<DrumVoice> activeVoices;
     std::shared_ptr<const VellamoroDecodedKit> kit;
-    std::vector<juce::AudioBuffer<float>> sampleTable; // refers to the kit's frames
+    std::vector<juce::AudioBuffer<float>> sampleTable;      // refers to the kit's frames
     std::array<SlotSource, KitSlots::numSlots> slotSources; // follows sampleTable
-    bool samplesCanMakeDenormals = false;                  // follows sampleTable
+    bool samplesCanMakeDenormals = false;                   // follows sampleTable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessor)
 };

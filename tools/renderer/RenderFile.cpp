@@ -66,7 +66,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { instrument->play (block, midi); };
 
-    ChunkedConsumer output (numChannels, [&] (const juce::AudioBuffer<float>& audio) {
+    const auto consume = [&] (const juce::AudioBuffer<float>& audio) {
         if (! wav.write (audio))
             throw writingFailed();
 
@@ -74,7 +74,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
         if (picture)
             picture->add (audio);
-    }, writing == Writing::besidePlaying);
+    };
+
+    ChunkedConsumer output (numChannels, consume, writing == Writing::besidePlaying);
 
     auto events = schedule.read();
     const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
