@@ -77,6 +77,46 @@ void packIntegers (const int* channels, int numChannels, int numFrames, char* de
     }
 }
 
+// The same for two channels, the usual case, in whole words: a frame of 16-bit samples is one,
+// and two frames of 24-bit samples are three, without the overlapping stores.
+template <int bytesPerSample>
+void packStereo (const int* left, const int* right, int numFrames, char* destination) noexcept
+{
+    int frame = 0;
+
+#if JUCE_LITTLE_ENDIAN
+    if constexpr (bytesPerSample == 2)
+    {
+        for (; frame < numFrames; ++frame, destination += 4)
+        {
+            const auto both = (juce::uint32) (left[frame] >> 16 & 0xffff) | (juce::uint32) right[frame] >> 16 << 16;
+            std::memcpy (destination, &both, sizeof (both));
+        }
+    }
+    else
+    {
+        const auto highest24 = [] (int value) { return (juce::uint64) ((juce::uint32) (value >> 8) & 0xffffff); };
+
+        for (; frame + 2 <= numFrames; frame += 2, destination += 12)
+        {
+            const auto a = highest24 (left[frame]), b = highest24 (right[frame]);
+            const auto c = highest24 (left[frame + 1]), d = highest24 (right[frame + 1]);
+            const auto firstEight = a | b << 24 | c << 48;
+            const auto lastFour = (juce::uint32) (c >> 16 | d << 8);
+            std::memcpy (destination, &firstEight, sizeof (firstEight));
+            std::memcpy (destination + 8, &lastFour, sizeof (lastFour));
+        }
+    }
+#endif
+
+    // What is left: an odd last frame of 24-bit samples, or every frame on a big-endian processor.
+    for (; frame < numFrames; ++frame, destination += 2 * bytesPerSample)
+    {
+        const int last[] = { left[frame], right[frame] };
+        packIntegers<bytesPerSample> (last, 2, 1, destination);
+    }
+}
+
 // 32-bit files hold the floats themselves.
 void interleaveFloats (const juce::AudioBuffer<float>& block, int start, int numFrames, char* destination) noexcept
 {
@@ -121,10 +161,13 @@ bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
             for (int channel = 0; channel < format.numChannels; ++channel)
                 convertToIntegers (block.getReadPointer (channel, start), integers.data() + channel * numFrames, numFrames);
 
-            if (format.bits == 16)
-                packIntegers<2> (integers.data(), format.numChannels, numFrames, bytes.data());
+            const auto* left = integers.data();
+            const auto* right = left + numFrames;
+
+            if (format.numChannels == 2)
+                (format.bits == 16 ? packStereo<2> : packStereo<3>) (left, right, numFrames, bytes.data());
             else
-                packIntegers<3> (integers.data(), format.numChannels, numFrames, bytes.data());
+                (format.bits == 16 ? packIntegers<2> : packIntegers<3>) (left, format.numChannels, numFrames, bytes.data());
         }
 
         if (! stream->write (bytes.data(), (size_t) (numFrames * format.bytesPerFrame())))
