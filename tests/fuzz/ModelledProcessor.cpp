@@ -82,6 +82,11 @@ void checkOutput (const juce::AudioBuffer<float>& actual, const juce::AudioBuffe
 
 ModelledProcessor::ModelledProcessor() : unprepared ({}), prepared (modelWithKit())
 {
+    // Held for the whole run, so that a release does not free the shared kit and the next
+    // preparation decode it again: the decoding is the same every time, and under the sanitizers
+    // it would take most of each input's time.
+    static juce::WavAudioFormat wavFormat;
+    static const auto heldKit = VellamoroDecodedKit::acquire (wavFormat);
     prepared.reset();
 }
 
