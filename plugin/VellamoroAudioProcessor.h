@@ -73,7 +73,6 @@ private:
     std::shared_ptr<const VellamoroDecodedKit> kit;
     std::vector<juce::AudioBuffer<float>> sampleTable;      // refers to the kit's frames
     std::array<SlotSource, KitSlots::numSlots> slotSources; // follows sampleTable
-    bool samplesCanMakeDenormals = false;                   // follows sampleTable
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellamoroAudioProcessor)
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -57,19 +58,16 @@ void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
-    // Mixing is the only arithmetic that could meet a denormal, and with most kits it cannot
-    // (see VellamoroDecodedKit::canMakeDenormals), so the flush-to-zero mode, whose two writes of the control
-    // register cost as much as mixing a voice over a short block, is set only where it could
-    // change a bit.
-    if (samplesCanMakeDenormals)
-    {
-        juce::ScopedNoDenormals noDenormals;
-        mixVoices (buffer);
-    }
-    else
-    {
-        mixVoices (buffer);
-    }
+    // Mixing is the only arithmetic that could meet a denormal, and with most kits it cannot (see
+    // VellamoroDecodedKit::canMakeDenormals), so the flush-to-zero mode, whose two writes of the
+    // control register cost as much as mixing a voice over a short block, is set only where it
+    // could change a bit. Voices sound only while the kit is held.
+    std::optional<juce::ScopedNoDenormals> noDenormals;
+
+    if (kit->canMakeDenormals())
+        noDenormals.emplace();
+
+    mixVoices (buffer);
 }
 
 void VellamoroAudioProcessor::startVoices (const juce::MidiBuffer& midiMessages)
@@ -136,7 +134,6 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
                                 numOutputs > 1 ? buffer.getWritePointer (1) : nullptr };
     const auto mixer = chosenMixer.load (std::memory_order_relaxed);
     VoiceGroup group;
-    group.outputStarted = false;
     size_t kept = 0;
 
     // The output is cleared only where the first pass would not write all of it: a short block's
@@ -186,7 +183,6 @@ void VellamoroAudioProcessor::mixVoices (juce::AudioBuffer<float>& buffer)
 void VellamoroAudioProcessor::updateSlotSources()
 {
     slotSources = {};
-    samplesCanMakeDenormals = kit != nullptr && kit->canMakeDenormals();
 
     for (size_t slot = 0; slot < std::min (slotSources.size(), sampleTable.size()); ++slot)
     {

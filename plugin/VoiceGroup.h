@@ -18,10 +18,10 @@ struct VoiceGroup
     int lengths[voicesPerGroup];
     int size = 0;
 
-    // Whether the block's output has been started, cleared or written. If not, its frames hold
-    // anything, and the group's first pass writes them instead of adding to them, which needs one
-    // of that pass's runs to be the whole block.
-    bool outputStarted = true;
+    // Whether the block's output has been started, cleared or written. Until it is, its frames
+    // hold anything, and the group's first pass writes them instead of adding to them, which
+    // needs one of that pass's runs to be the whole block.
+    bool outputStarted = false;
 };
 
 // Mixes a group into one or two output channels and empties it.
