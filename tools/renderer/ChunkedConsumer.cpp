@@ -2,6 +2,11 @@
 
 namespace quintarelo::render
 {
+juce::AudioBuffer<float> ChunkedConsumer::filledFrames (Chunk& chunk)
+{
+    return juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), chunk.numFrames);
+}
+
 ChunkedConsumer::ChunkedConsumer (int numChannels, Consume consumeToUse, bool useOwnThread)
     : consume (std::move (consumeToUse)), onThreadOfItsOwn (useOwnThread)
 {
@@ -63,7 +68,7 @@ void ChunkedConsumer::handOver()
     if (! onThreadOfItsOwn)
     {
         auto& chunk = chunks[filling];
-        consume (juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), chunk.numFrames));
+        consume (filledFrames (chunk));
         chunk.numFrames = 0;
         return;
     }
@@ -107,7 +112,7 @@ void ChunkedConsumer::run()
         try
         {
             if (failure == nullptr)
-                consume (juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), chunk.numFrames));
+                consume (filledFrames (chunk));
         }
         catch (...)
         {

@@ -49,6 +49,9 @@ private:
         int numFrames = 0;
     };
 
+    // What of a chunk has been played into, as consume is given it.
+    static juce::AudioBuffer<float> filledFrames (Chunk& chunk);
+
     void run();
     void handOver();
 

@@ -51,10 +51,11 @@ struct Outcome
 int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 {
     const auto targets = targetsOf (options);
-    const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : coresToRunOn());
+    const int cores = coresToRunOn();
+    const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : cores);
 
     // A writing thread for each file pays only while there are cores to run it on.
-    const auto writing = numJobs < (size_t) coresToRunOn() ? Writing::besidePlaying : Writing::afterEachChunk;
+    const auto writing = numJobs < (size_t) cores ? Writing::besidePlaying : Writing::afterEachChunk;
 
     instruments.waitUntilOpen();
 
