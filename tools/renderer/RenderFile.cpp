@@ -43,7 +43,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     const auto sampleRate = (double) options.sampleRate;
     const MidiSchedule schedule (target.input, sampleRate);
-    instrument = instruments.create();
+
+    if (instrument == nullptr || ! instrument->restart())
+        instrument = instruments.create();
 
     const auto totalFrames = schedule.framesToRender (options.tailSeconds);
     const int numChannels = instrument->getNumOutputChannels();

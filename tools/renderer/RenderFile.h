@@ -24,9 +24,10 @@ enum class Writing
 
 // Renders the target with the options' rate, block size, tail and bits, reporting the fraction
 // done as it goes. The outputs appear whole or not at all. Throws a RenderFailure, naming the
-// file, for anything that stops it. The instance it plays on replaces the one in instrument,
-// which the caller keeps until its next render has a fresh one, so that the plug-in's shared
-// resources are not torn down and made again between files.
+// file, for anything that stops it. It plays on the instance in instrument, restarted, or on a
+// fresh one put there when there is none or it will not restart: making and ending an instance
+// goes through the plug-in's message thread, one instance at a time, which a batch would
+// otherwise wait for between every two files.
 RenderSummary renderFile (InstrumentSource& instruments,
                           std::unique_ptr<Vst3Instrument>& instrument,
                           const RenderTarget& target,

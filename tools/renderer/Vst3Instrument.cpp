@@ -309,6 +309,18 @@ Vst3Instrument::~Vst3Instrument()
     component->release();
 }
 
+bool Vst3Instrument::restart()
+{
+    processor->setProcessing (false);
+    component->setActive (false);
+
+    if (component->setActive (true) != kResultOk)
+        return false;
+
+    processor->setProcessing (true);
+    return true;
+}
+
 void Vst3Instrument::play (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi)
 {
     events->fill (midi);

@@ -58,6 +58,11 @@ public:
 
     int getNumOutputChannels() const noexcept { return numOutputChannels; }
 
+    // Deactivates the instance and activates it again, as a host does between renders, so that
+    // nothing the last render left sounding reaches the next. False when the plug-in will not
+    // become active again.
+    bool restart();
+
     // Plays one block into the block's channels (at least getNumOutputChannels()), the events at
     // their offsets. Throws a RenderFailure when the plug-in refuses the block.
     void play (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi);
