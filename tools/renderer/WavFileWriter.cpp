@@ -77,43 +77,49 @@ void packIntegers (const int* channels, int numChannels, int numFrames, char* de
     }
 }
 
-// The same for two channels, the usual case, in whole words: a frame of 16-bit samples is one,
-// and two frames of 24-bit samples are three, without the overlapping stores.
+// Four 24-bit samples, each in the lowest three bytes of its lane, as twelve bytes in a row at the
+// bottom of the register.
+__m128i packed24 (__m128i samples)
+{
+    // Within each half, the second sample moves down against the first: six bytes, then two zeros.
+    const auto pairs = _mm_or_si128 (_mm_and_si128 (samples, _mm_set1_epi64x (0xffffff)),
+                                     _mm_and_si128 (_mm_srli_epi64 (samples, 8), _mm_set1_epi64x (0xffffff000000)));
+    return _mm_or_si128 (_mm_move_epi64 (pairs), _mm_slli_si128 (_mm_srli_si128 (pairs, 8), 6));
+}
+
+// Two channels of 16- or 24-bit samples, the usual case, converted and packed four frames at a
+// time without leaving the registers. A 24-bit store runs four bytes past its frames, into what
+// the next store overwrites, so the storage needs room for one word past the last sample.
 template <int bytesPerSample>
-void packStereo (const int* left, const int* right, int numFrames, char* destination) noexcept
+void packStereo (const float* left, const float* right, int numFrames, int* integers, char* destination) noexcept
 {
     int frame = 0;
 
 #if JUCE_LITTLE_ENDIAN
-    if constexpr (bytesPerSample == 2)
+    for (; frame + 4 <= numFrames; frame += 4, destination += 8 * bytesPerSample)
     {
-        for (; frame < numFrames; ++frame, destination += 4)
-        {
-            const auto both = (juce::uint32) (left[frame] >> 16 & 0xffff) | (juce::uint32) right[frame] >> 16 << 16;
-            std::memcpy (destination, &both, sizeof (both));
-        }
-    }
-    else
-    {
-        const auto highest24 = [] (int value) { return (juce::uint64) ((juce::uint32) (value >> 8) & 0xffffff); };
+        const auto l = toIntegers (_mm_loadu_ps (left + frame)), r = toIntegers (_mm_loadu_ps (right + frame));
+        const auto first = _mm_unpacklo_epi32 (l, r), second = _mm_unpackhi_epi32 (l, r);
 
-        for (; frame + 2 <= numFrames; frame += 2, destination += 12)
+        if constexpr (bytesPerSample == 2)
         {
-            const auto a = highest24 (left[frame]), b = highest24 (right[frame]);
-            const auto c = highest24 (left[frame + 1]), d = highest24 (right[frame + 1]);
-            const auto firstEight = a | b << 24 | c << 48;
-            const auto lastFour = (juce::uint32) (c >> 16 | d << 8);
-            std::memcpy (destination, &firstEight, sizeof (firstEight));
-            std::memcpy (destination + 8, &lastFour, sizeof (lastFour));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination),
+                              _mm_packs_epi32 (_mm_srai_epi32 (first, 16), _mm_srai_epi32 (second, 16)));
+        }
+        else
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), packed24 (_mm_srli_epi32 (first, 8)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + 12), packed24 (_mm_srli_epi32 (second, 8)));
         }
     }
 #endif
 
-    // What is left: an odd last frame of 24-bit samples, or every frame on a big-endian processor.
-    for (; frame < numFrames; ++frame, destination += 2 * bytesPerSample)
+    // What is left, or every frame on a big-endian processor.
+    if (const int rest = numFrames - frame; rest > 0)
     {
-        const int last[] = { left[frame], right[frame] };
-        packIntegers<bytesPerSample> (last, 2, 1, destination);
+        convertToIntegers (left + frame, integers, rest);
+        convertToIntegers (right + frame, integers + rest, rest);
+        packIntegers<bytesPerSample> (integers, 2, rest, destination);
     }
 }
 
@@ -156,18 +162,17 @@ bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
         {
             interleaveFloats (block, start, numFrames, bytes.data());
         }
+        else if (format.numChannels == 2)
+        {
+            (format.bits == 16 ? packStereo<2> : packStereo<3>) (block.getReadPointer (0, start), block.getReadPointer (1, start), numFrames,
+                                                                 integers.data(), bytes.data());
+        }
         else
         {
             for (int channel = 0; channel < format.numChannels; ++channel)
                 convertToIntegers (block.getReadPointer (channel, start), integers.data() + channel * numFrames, numFrames);
 
-            const auto* left = integers.data();
-            const auto* right = left + numFrames;
-
-            if (format.numChannels == 2)
-                (format.bits == 16 ? packStereo<2> : packStereo<3>) (left, right, numFrames, bytes.data());
-            else
-                (format.bits == 16 ? packIntegers<2> : packIntegers<3>) (left, format.numChannels, numFrames, bytes.data());
+            (format.bits == 16 ? packIntegers<2> : packIntegers<3>) (integers.data(), format.numChannels, numFrames, bytes.data());
         }
 
         if (! stream->write (bytes.data(), (size_t) (numFrames * format.bytesPerFrame())))
