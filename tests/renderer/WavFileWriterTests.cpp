@@ -89,10 +89,10 @@ TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
 // Blocks longer than the writer turns over at once, and one that ends mid-way through a pass.
 TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
 {
-    const auto audio = awkwardSamples (2, 20000, 7);
+    const auto audio = awkwardSamples (2, 40000, 7);
 
     for (const int bits : { 16, 24, 32 })
-        for (const int blockSize : { 20000, 4097, 511 })
+        for (const int blockSize : { 40000, 4097, 511 })
         {
             SCOPED_TRACE (std::to_string (bits) + " bits in blocks of " + std::to_string (blockSize));
             EXPECT_TRUE (writtenByTheRenderer (audio, bits, blockSize) == writtenByTheFramework (audio, bits, 1000));

@@ -12,7 +12,7 @@ namespace
 {
 // Blocks are turned into the file's bytes this many frames at a time, into storage kept from
 // block to block; as many as a render hands over at once, so that each is one write to the file.
-constexpr int framesPerSlice = 16384;
+constexpr int framesPerSlice = 32768;
 
 // Adding 1.5 * 2^52 rounds a double to a whole number in its lowest 32 bits, as the framework's
 // roundToInt does, NaN included.
