@@ -41,6 +41,13 @@ int coresToRunOn()
     return ::sched_getaffinity (0, sizeof (cores), &cores) == 0 ? std::max (1, CPU_COUNT (&cores)) : 1;
 }
 
+// How much of one file is done, on a cache line of its own: each job sets its file's after every
+// block, and the progress bar reads them all.
+struct alignas (64) Fraction
+{
+    std::atomic<double> done { 0.0 };
+};
+
 struct Outcome
 {
     std::optional<RenderSummary> summary;
@@ -60,14 +67,11 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     instruments.waitUntilOpen();
 
     std::vector<Outcome> outcomes (targets.size());
-    std::unique_ptr<std::atomic<double>[]> fractions (new std::atomic<double>[targets.size()]);
+    std::vector<Fraction> fractions (targets.size());
     std::atomic<size_t> nextTarget { 0 };
     size_t finished = 0;
     std::mutex finishing;
     std::condition_variable oneFinished;
-
-    for (size_t i = 0; i < targets.size(); ++i)
-        fractions[i] = 0.0;
 
     const auto work = [&] {
         std::unique_ptr<Vst3Instrument> instrument;
@@ -77,14 +81,14 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             try
             {
                 outcomes[i].summary = renderFile (instruments, instrument, targets[i], options, writing,
-                                                  [&fraction = fractions[i]] (double done) { fraction = done; });
+                                                  [&fraction = fractions[i]] (double done) { fraction.done.store (done, std::memory_order_relaxed); });
             }
             catch (const std::exception& e)
             {
                 outcomes[i].failure = e.what();
             }
 
-            fractions[i] = 1.0;
+            fractions[i].done = 1.0;
 
             const std::scoped_lock lock (finishing);
             ++finished;
@@ -108,7 +112,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             double done = 0.0;
 
             for (size_t i = 0; i < targets.size(); ++i)
-                done += fractions[i];
+                done += fractions[i].done.load (std::memory_order_relaxed);
 
             progress.update (done / (double) targets.size());
         }
