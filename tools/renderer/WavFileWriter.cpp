@@ -160,22 +160,22 @@ bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
 
         if (format.bits == 32)
         {
-            interleaveFloats (block, start, numFrames, bytes.data());
+            interleaveFloats (block, start, numFrames, bytes.get());
         }
         else if (format.numChannels == 2)
         {
             (format.bits == 16 ? packStereo<2> : packStereo<3>) (block.getReadPointer (0, start), block.getReadPointer (1, start), numFrames,
-                                                                 integers.data(), bytes.data());
+                                                                 integers.get(), bytes.get());
         }
         else
         {
             for (int channel = 0; channel < format.numChannels; ++channel)
-                convertToIntegers (block.getReadPointer (channel, start), integers.data() + channel * numFrames, numFrames);
+                convertToIntegers (block.getReadPointer (channel, start), integers.get() + channel * numFrames, numFrames);
 
-            (format.bits == 16 ? packIntegers<2> : packIntegers<3>) (integers.data(), format.numChannels, numFrames, bytes.data());
+            (format.bits == 16 ? packIntegers<2> : packIntegers<3>) (integers.get(), format.numChannels, numFrames, bytes.get());
         }
 
-        if (! stream->write (bytes.data(), (size_t) (numFrames * format.bytesPerFrame())))
+        if (! stream->write (bytes.get(), (size_t) (numFrames * format.bytesPerFrame())))
             return false;
 
         framesWritten += (juce::uint64) numFrames;

@@ -6,7 +6,6 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
-#include <vector>
 
 namespace quintarelo::render
 {
@@ -35,7 +34,8 @@ private:
     const WavFormat format;
     const juce::int64 headerPosition;
     juce::uint64 framesWritten = 0;
-    std::vector<int> integers; // channel after channel, for a slice of a block
-    std::vector<char> bytes;
+    // Left as they come from the allocator, so that a short render touches only what it uses.
+    juce::HeapBlock<int> integers; // channel after channel, for a slice of a block
+    juce::HeapBlock<char> bytes;
 };
 } // namespace quintarelo::render
