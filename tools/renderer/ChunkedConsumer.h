@@ -40,9 +40,11 @@ public:
     // thread, costs little beside what they hold.
     static constexpr int framesPerChunk = 32768;
 
-private:
+    // How many chunks a thread of its own has, and the frames they hold in all.
     static constexpr int numChunks = 4;
+    static constexpr juce::int64 framesInAllChunks = numChunks * framesPerChunk;
 
+private:
     struct Chunk
     {
         juce::AudioBuffer<float> audio;

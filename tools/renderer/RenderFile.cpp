@@ -78,7 +78,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
             picture->add (audio);
     };
 
-    ChunkedConsumer output (numChannels, consume, writing == Writing::besidePlaying);
+    // A render that fits in the chunks never waits for a writing thread, and would pay for
+    // starting and waking one.
+    ChunkedConsumer output (numChannels, consume, writing == Writing::besidePlaying && totalFrames > ChunkedConsumer::framesInAllChunks);
 
     auto events = schedule.read();
     const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
