@@ -78,8 +78,8 @@ void ChunkedConsumer::handOver()
     if (failure != nullptr)
         std::rethrow_exception (failure);
 
+    // The thread finds it on its next look.
     full.push_back (filling);
-    changed.notify_all();
     changed.wait (hold, [this] { return ! empty.empty() || failure != nullptr; });
 
     if (failure != nullptr)
@@ -97,8 +97,13 @@ void ChunkedConsumer::run()
         size_t index;
 
         {
+            // Waking a sleeping thread costs the waker from 15 µs to over 200 µs on a busy
+            // virtual machine, which the playing thread would pay for every chunk; so this one
+            // looks for chunks every 100 µs instead.
             std::unique_lock hold (lock);
-            changed.wait (hold, [this] { return ! full.empty() || stopping; });
+
+            while (full.empty() && ! stopping)
+                changed.wait_for (hold, std::chrono::microseconds (100));
 
             if (full.empty())
                 return;
