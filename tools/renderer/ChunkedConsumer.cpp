@@ -1,7 +1,29 @@
 #include "ChunkedConsumer.h"
 
+#include <emmintrin.h>
+
 namespace quintarelo::render
 {
+namespace
+{
+// Zeros the samples with stores that go around the caches, so that their lines leave this core's
+// cache: the playing thread writing into them again then fetches them from memory, which costs it
+// far less than taking each line out of another core's cache.
+void streamZerosOver (float* samples, int numSamples) noexcept
+{
+    int i = 0;
+
+    for (; i < numSamples && reinterpret_cast<uintptr_t> (samples + i) % 16 != 0; ++i)
+        samples[i] = 0.0f;
+
+    for (; i + 4 <= numSamples; i += 4)
+        _mm_stream_ps (samples + i, _mm_setzero_ps());
+
+    for (; i < numSamples; ++i)
+        samples[i] = 0.0f;
+}
+} // namespace
+
 juce::AudioBuffer<float> ChunkedConsumer::filledFrames (Chunk& chunk)
 {
     return juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), chunk.numFrames);
@@ -124,6 +146,12 @@ void ChunkedConsumer::run()
             const std::scoped_lock hold (lock);
             failure = std::current_exception();
         }
+
+        for (int channel = 0; channel < chunk.audio.getNumChannels(); ++channel)
+            streamZerosOver (chunk.audio.getWritePointer (channel), chunk.numFrames);
+
+        // The streamed stores land before the chunk is handed back.
+        _mm_sfence();
 
         {
             const std::scoped_lock hold (lock);
