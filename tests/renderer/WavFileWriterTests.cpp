@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace quintarelo::render;
 
@@ -37,16 +40,26 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
     return bytes;
 }
 
-juce::MemoryBlock writtenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
+juce::MemoryBlock writtenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize,
+                                        StereoPacking packing = fastestStereoPacking())
 {
     const juce::TemporaryFile file (".wav");
-    WavFileWriter writer (std::make_unique<juce::FileOutputStream> (file.getFile()), { rate, audio.getNumChannels(), bits });
+    WavFileWriter writer (std::make_unique<juce::FileOutputStream> (file.getFile()), { rate, audio.getNumChannels(), bits }, packing);
     writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer.write (block)); });
     EXPECT_TRUE (writer.finish());
 
     juce::MemoryBlock bytes;
     EXPECT_TRUE (file.getFile().loadFileAsData (bytes));
     return bytes;
+}
+
+// Each way this processor has of packing two channels, named.
+std::vector<std::pair<StereoPacking, std::string>> packingsHere()
+{
+    if (fastestStereoPacking() == StereoPacking::avx2)
+        return { { StereoPacking::sse2, "SSE2" }, { StereoPacking::avx2, "AVX2" } };
+
+    return { { StereoPacking::sse2, "SSE2" } };
 }
 
 // Values at and past the clipping points, just inside them, ties and near-ties of the rounding,
@@ -82,7 +95,10 @@ TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
                 SCOPED_TRACE (std::to_string (bits) + " bits, " + std::to_string (numChannels) + " channels, "
                               + std::to_string (numFrames) + " frames");
                 const auto audio = awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames);
-                EXPECT_TRUE (writtenByTheRenderer (audio, bits, 1000) == writtenByTheFramework (audio, bits, 1000));
+                const auto expected = writtenByTheFramework (audio, bits, 1000);
+
+                for (const auto& [packing, name] : packingsHere())
+                    EXPECT_TRUE (writtenByTheRenderer (audio, bits, 1000, packing) == expected) << "packing two channels with " << name;
             }
 }
 
@@ -95,7 +111,10 @@ TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
         for (const int blockSize : { 40000, 4097, 511 })
         {
             SCOPED_TRACE (std::to_string (bits) + " bits in blocks of " + std::to_string (blockSize));
-            EXPECT_TRUE (writtenByTheRenderer (audio, bits, blockSize) == writtenByTheFramework (audio, bits, 1000));
+            const auto expected = writtenByTheFramework (audio, bits, 1000);
+
+            for (const auto& [packing, name] : packingsHere())
+                EXPECT_TRUE (writtenByTheRenderer (audio, bits, blockSize, packing) == expected) << "packing two channels with " << name;
         }
 }
 

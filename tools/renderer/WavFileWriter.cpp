@@ -143,8 +143,14 @@ void interleaveFloats (const juce::AudioBuffer<float>& block, int start, int num
 }
 } // namespace
 
-WavFileWriter::WavFileWriter (std::unique_ptr<juce::FileOutputStream> streamToUse, const WavFormat& formatToUse)
-    : stream (std::move (streamToUse)), format (formatToUse), headerPosition (stream->getPosition()),
+StereoPacking fastestStereoPacking() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? StereoPacking::avx2 : StereoPacking::sse2;
+}
+
+WavFileWriter::WavFileWriter (std::unique_ptr<juce::FileOutputStream> streamToUse, const WavFormat& formatToUse, StereoPacking packingToUse)
+    : stream (std::move (streamToUse)), format (formatToUse), packing (packingToUse), headerPosition (stream->getPosition()),
       integers ((size_t) (format.numChannels * framesPerSlice)), bytes ((size_t) (format.bytesPerFrame() * framesPerSlice) + sizeof (juce::uint32))
 {
     writeHeader();
@@ -164,8 +170,13 @@ bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
         }
         else if (format.numChannels == 2)
         {
-            (format.bits == 16 ? packStereo<2> : packStereo<3>) (block.getReadPointer (0, start), block.getReadPointer (1, start), numFrames,
-                                                                 integers.get(), bytes.get());
+            const auto* left = block.getReadPointer (0, start);
+            const auto* right = block.getReadPointer (1, start);
+            const int bytesPerSample = format.bits / 8;
+            const int packed = packing == StereoPacking::avx2 ? packStereoAvx2 (left, right, numFrames, bytesPerSample, bytes.get()) : 0;
+
+            (bytesPerSample == 2 ? packStereo<2> : packStereo<3>) (left + packed, right + packed, numFrames - packed, integers.get(),
+                                                                   bytes.get() + packed * format.bytesPerFrame());
         }
         else
         {

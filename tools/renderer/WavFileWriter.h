@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StereoPacking.h"
 #include "WavHeader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -17,7 +18,8 @@ class WavFileWriter
 {
 public:
     // Writes the header of an empty file; the stream must be able to seek back to it.
-    WavFileWriter (std::unique_ptr<juce::FileOutputStream> stream, const WavFormat& format);
+    WavFileWriter (std::unique_ptr<juce::FileOutputStream> stream, const WavFormat& format,
+                   StereoPacking packing = fastestStereoPacking());
 
     // Appends the block's frames, one channel of the block for each of the file's. False when
     // the stream fails.
@@ -32,6 +34,7 @@ private:
 
     std::unique_ptr<juce::FileOutputStream> stream;
     const WavFormat format;
+    const StereoPacking packing;
     const juce::int64 headerPosition;
     juce::uint64 framesWritten = 0;
     // Left as they come from the allocator, so that a short render touches only what it uses.
