@@ -36,8 +36,8 @@ public:
     // Hands over what is left, waits until all of it is consumed, and throws what consume threw.
     void finish();
 
-    // Longer than the longest block, and long enough that handing chunks over, which wakes a
-    // thread, costs little beside what they hold.
+    // Longer than the longest block, and long enough that handing chunks over costs little beside
+    // what they hold.
     static constexpr int framesPerChunk = 32768;
 
     // How many chunks a thread of its own has, and the frames they hold in all.

@@ -79,8 +79,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
     };
 
     // A render that fits in the chunks never waits for a writing thread, and would pay for
-    // starting and waking one.
-    ChunkedConsumer output (numChannels, consume, writing == Writing::besidePlaying && totalFrames > ChunkedConsumer::framesInAllChunks);
+    // starting and stopping one.
+    const bool writeOnThread = writing == Writing::besidePlaying && totalFrames > ChunkedConsumer::framesInAllChunks;
+    ChunkedConsumer output (numChannels, consume, writeOnThread);
 
     auto events = schedule.read();
     const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
