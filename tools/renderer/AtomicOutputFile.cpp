@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/falloc.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -99,7 +101,7 @@ AtomicOutputFile::~AtomicOutputFile()
     forgetPending (signalSlot);
 }
 
-std::unique_ptr<juce::FileOutputStream> AtomicOutputFile::createOutputStream()
+std::unique_ptr<juce::FileOutputStream> AtomicOutputFile::createOutputStream (juce::int64 expectedBytes)
 {
     const auto& file = temporary.getFile();
     signalSlot = rememberPending (file);
@@ -109,6 +111,18 @@ std::unique_ptr<juce::FileOutputStream> AtomicOutputFile::createOutputStream()
     if (stream->failedToOpen())
         throw RenderFailure (getTarget().getFullPathName() + ": cannot write in " + file.getParentDirectory().getFullPathName()
                              + ": " + stream->getStatus().getErrorMessage());
+
+    // Without the size changing, so that the stream still writes from the start, and never past
+    // what is written, so that no block is left reserved beyond the end. A file system that
+    // cannot, or a disk without the room, leaves the writes to claim their blocks as usual.
+    if (expectedBytes > 0)
+    {
+        if (const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC); descriptor >= 0)
+        {
+            ::fallocate (descriptor, FALLOC_FL_KEEP_SIZE, 0, (off_t) expectedBytes);
+            ::close (descriptor);
+        }
+    }
 
     return stream;
 }

@@ -51,7 +51,8 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const int numChannels = instrument->getNumOutputChannels();
 
     AtomicOutputFile wavFile (target.output);
-    WavFileWriter wav (wavFile.createOutputStream(), { sampleRate, numChannels, options.bits });
+    const WavFormat format { sampleRate, numChannels, options.bits };
+    WavFileWriter wav (wavFile.createOutputStream (totalFrames * format.bytesPerFrame()), format);
     const auto writingFailed = [&target] { return RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)"); };
 
     std::optional<AtomicOutputFile> pictureFile;
