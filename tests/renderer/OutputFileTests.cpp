@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace quintarelo::test;
 
@@ -31,6 +32,15 @@ juce::File writeGroove (const juce::File& file)
     return writeMidiFile (file, midi, 0);
 }
 
+// Whether the file holds more of the disk than its length needs: blocks set aside past its end.
+bool holdsBlocksPastItsEnd (const juce::File& file)
+{
+    struct stat status = {};
+    EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0);
+    const auto blockSize = (juce::int64) status.st_blksize;
+    return (juce::int64) status.st_blocks * 512 > (status.st_size + blockSize - 1) / blockSize * blockSize;
+}
+
 std::vector<std::string> renderArguments (const ScratchFolder& folder, std::vector<std::string> options)
 {
     options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH });
@@ -44,6 +54,7 @@ float peakOf (const juce::AudioBuffer<float>& audio, int channel) { return audio
 
 //==============================================================================
 // 16 and 24 bits hold the float render to within a step of their resolution, and the summary line reports the file's length and peaks.
+// The disk space set aside for a file as it is opened ends within it.
 TEST (RenderedFile, IntegerFormatsHoldTheFloatRenderAndTheSummaryDescribesIt)
 {
     ScratchFolder folder;
@@ -58,6 +69,7 @@ TEST (RenderedFile, IntegerFormatsHoldTheFloatRenderAndTheSummaryDescribesIt)
         ASSERT_EQ (run.exitStatus, 0) << run.err;
 
         const auto wav = readWav (folder.get ("groove.wav"));
+        EXPECT_FALSE (holdsBlocksPastItsEnd (folder.get ("groove.wav")));
         EXPECT_EQ (wav.bits, bits);
         EXPECT_FALSE (wav.floatingPoint);
         ASSERT_EQ (wav.audio.getNumSamples(), reference.audio.getNumSamples());
