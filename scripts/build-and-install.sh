@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds a Release of the plug-in and the renderer, installs the bundle into ~/.vst3, where hosts
-# look for it, and renders the demo groove through the installed bundle into a WAV and a PNG.
+# Builds a Release of the plug-in and the renderer, installs the VST 3 bundle into ~/.vst3 and the
+# LV2 bundle into ~/.lv2, where hosts look for them, and renders the demo groove through the
+# installed VST 3 bundle into a WAV and a PNG.
 # usage: build-and-install.sh [--fetch-juce]
 set -euo pipefail
 
@@ -18,20 +19,21 @@ juce=$("$root/scripts/choose-juce.sh" "$@")
 "$root/scripts/install-packages.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=OFF ${juce:+"$juce"} >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target Quintarelo_VST3 quintarelo-render
+cmake --build "$build" --parallel "$(nproc)" --target Quintarelo_VST3 Quintarelo_LV2 quintarelo-render
 
-bundle="$build/Quintarelo_artefacts/Release/VST3/Quintarelo.vst3"
-destination="$HOME/.vst3/Quintarelo.vst3"
+for format in vst3 lv2; do
+    bundle="$build/Quintarelo_artefacts/Release/${format^^}/Quintarelo.$format"
+    destination="$HOME/.$format/Quintarelo.$format"
 
-mkdir -p "$HOME/.vst3"
-rm -rf "$destination"
-cp -r "$bundle" "$destination"
-
-echo "Installed $destination"
+    mkdir -p "$HOME/.$format"
+    rm -rf "$destination"
+    cp -r "$bundle" "$destination"
+    echo "Installed $destination"
+done
 
 demo="$build/demo"
 mkdir -p "$demo"
-"$build/tools/renderer/quintarelo-render" --plugin "$destination" --force \
+"$build/tools/renderer/quintarelo-render" --plugin "$HOME/.vst3/Quintarelo.vst3" --force \
     --picture "$demo/demo-groove.png" "$root/tools/demo/demo-groove.mid" "$demo/demo-groove.wav"
 
 echo "Demo render: $demo/demo-groove.wav"
