@@ -19,17 +19,17 @@ juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages)
     return midi;
 }
 
-float gainFor (int velocity)
-{
-    const float level = (float) velocity * (1.0f / 127.0f);
-    return level * level;
-}
-
 void appendTail (std::vector<Block>& blocks)
 {
     for (int i = 0; i < 160; ++i)
         blocks.push_back ({ MidiScenario::maxBlockSize, {} });
 }
+
+// The gains of the velocities the scenarios name, (velocity × 1/127)² in 32-bit floats, written
+// out rather than computed, so that a formula the plug-in and the model shared would still be
+// caught.
+constexpr float gainAt1 = 6.20001229e-05f, gainAt20 = 0.0248000491f, gainAt64 = 0.253952503f, gainAt80 = 0.396800786f,
+                gainAt90 = 0.502201021f, gainAt100 = 0.620001197f;
 
 // Slots by note: 36 bass 0, 37 crash 1, 38 floor tom 2, 40 hi-hat foot 4, 42 ride 6, 45 tom 1 9,
 // 47 clap 11, 49 crash 1, 59 clap 11.
@@ -48,14 +48,14 @@ std::vector<MidiScenario> midiScenarios()
     // clang-format on
 
     add ("NothingIsSilence", { { maxBlockSize, {} } }, {}, true);
-    add ("OneNote", { { maxBlockSize, { on (1, 36, 100) } } }, { { 0, gainFor (100) } });
+    add ("OneNote", { { maxBlockSize, { on (1, 36, 100) } } }, { { 0, gainAt100 } });
     add ("FullVelocityIsUnityGain", { { maxBlockSize, { on (1, 36, 127) } } }, { { 0, 1.0f } });
-    add ("LowestVelocityLastChannelLate", { { maxBlockSize, { on (16, 49, 1, 500) } } }, { { 1, gainFor (1) } });
+    add ("LowestVelocityLastChannelLate", { { maxBlockSize, { on (16, 49, 1, 500) } } }, { { 1, gainAt1 } });
 
     add ("FirstTenthAndLastChannel", { { maxBlockSize, { on (1, 38, 100), on (10, 38, 100), on (16, 38, 100) } } },
-         { { 2, gainFor (100) }, { 2, gainFor (100) }, { 2, gainFor (100) } });
+         { { 2, gainAt100 }, { 2, gainAt100 }, { 2, gainAt100 } });
     add ("NotesPlayTheirPitchClass", { { maxBlockSize, { on (1, 0, 127), on (1, 12, 127), on (1, 127, 127), on (1, 59, 90) } } },
-         { { 0, 1.0f }, { 0, 1.0f }, { 7, 1.0f }, { 11, gainFor (90) } });
+         { { 0, 1.0f }, { 0, 1.0f }, { 7, 1.0f }, { 11, gainAt90 } });
 
     {
         std::vector<Block> blocks;
@@ -103,15 +103,15 @@ std::vector<MidiScenario> midiScenarios()
          { { 128, { on (1, 49, 127), on (2, 38, 100) } },
            { 128, { { MidiMessage::noteOff (1, 49, (juce::uint8) 64), 0 }, { MidiMessage::noteOff (2, 38), 5 } } },
            { 128, { { MidiMessage::allNotesOff (1), 0 }, { MidiMessage::allSoundOff (2), 1 } } } },
-         { { 1, 1.0f }, { 2, gainFor (100) } });
+         { { 1, 1.0f }, { 2, gainAt100 } });
 
     // Each note sounds from the block's first frame, whatever its offset.
     add ("NotesAtOffsetsInTheBlock", { { maxBlockSize, { on (1, 36, 90, 1), on (2, 38, 80, 255), on (3, 42, 127, 511) } } },
-         { { 0, gainFor (90) }, { 2, gainFor (80) }, { 6, 1.0f } });
+         { { 0, gainAt90 }, { 2, gainAt80 }, { 6, 1.0f } });
 
     // Voices start in the order of their events, which sets the order their frames are added in.
     add ("ChordInEventOrder", { { maxBlockSize, { on (1, 40, 20, 9), on (2, 37, 127, 9), on (3, 45, 64, 200) } } },
-         { { 4, gainFor (20) }, { 1, 1.0f }, { 9, gainFor (64) } });
+         { { 4, gainAt20 }, { 1, 1.0f }, { 9, gainAt64 } });
 
     add ("StackedNotes",
          { { maxBlockSize,

@@ -26,9 +26,6 @@ TimedMessage on (int channel, int note, int velocity, int offset = 0);
 
 juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages);
 
-// The square of the velocity as a fraction of 127, the gain a note-on plays at.
-float gainFor (int velocity);
-
 // What a host sends, block by block, in blocks of up to maxBlockSize frames. Each scenario is
 // played in-process, through JUCE's VST 3 hosting and through the raw VST 3 interfaces, and
 // compared with the model there; it ends with quiet blocks until every voice has ended.
