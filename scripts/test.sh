@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the plug-in and every test program and runs the whole test suite (the tests preset); then
-# runs it again with the bundle and the tests built under sanitizers, fuzzes the processor for a
-# minute, and installs the Debian package in fresh Debian 12 and 13 roots and builds from source in
-# the Debian 13 one. With --quick, only the first: one build tree, every suite in it.
+# Checks the C++ files' layout, builds the plug-in and every test program and runs the whole test
+# suite (the tests preset); then runs it again with the bundle and the tests built under
+# sanitizers, fuzzes the processor for a minute, and installs the Debian package in fresh Debian 12
+# and 13 roots and builds from source in the Debian 13 one. With --quick, only the layout check and
+# the first: one build tree, every suite in it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,6 +18,8 @@ esac
 "$root/scripts/install-packages.sh" --tests
 
 cd "$root"
+scripts/check-format.sh
+
 started=$SECONDS
 cmake --preset tests >/dev/null
 cmake --build --preset tests --parallel "$(nproc)"
