@@ -16,22 +16,6 @@ using namespace quintarelo::test;
 
 namespace
 {
-// A few hits of the drums from first, one every eighth at 120 bpm.
-juce::File writeHits (const juce::File& file, int first, int numHits)
-{
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < numHits; ++i)
-        track.addEvent (juce::MidiMessage::noteOn (10, 36 + (first + i) % 12, (juce::uint8) (40 + 7 * i)).withTimeStamp (240.0 * i));
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    return writeMidiFile (file, midi, 0);
-}
-
-std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
-
 std::vector<std::string> batchArguments (std::vector<std::string> inputs, const juce::File& folder, std::vector<std::string> options = {})
 {
     options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5" });
@@ -153,34 +137,33 @@ TEST (Batch, AFolderThatCannotBeWrittenFailsEveryFileWithItsReason)
     EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "a.mid", "b.mid" }));
 }
 
-// Long renders with one-frame blocks, stopped once every job has its temporary files.
-TEST (Batch, AnInterruptLeavesNoTemporaryFileOfAnyJob)
+// Long renders with one-frame blocks, stopped part of the way into every job's WAV file.
+TEST (Batch, AnInterruptLeavesNoFileOfAnyJob)
 {
-    ScratchFolder folder;
-    const auto out = folder.get ("out");
-    out.createDirectory();
-    std::vector<std::string> inputs;
+    for (const int signalNumber : { SIGINT, SIGKILL })
+    {
+        SCOPED_TRACE ("signal " + std::to_string (signalNumber));
+        ScratchFolder folder;
+        const auto out = folder.get ("out");
+        out.createDirectory();
+        std::vector<std::string> inputs;
 
-    for (int i = 0; i < 4; ++i)
-        inputs.push_back (pathOf (writeHits (folder.get ("long" + juce::String (i) + ".mid"), i, 2)));
+        for (int i = 0; i < 4; ++i)
+            inputs.push_back (pathOf (writeHits (folder.get ("long" + juce::String (i) + ".mid"), i, 2)));
 
-    auto arguments = batchArguments (inputs, out, { "--jobs", "4", "--block", "1" });
-    arguments[3] = "600"; // the tail
-    const auto pid = startRenderer (arguments);
-    ASSERT_GT (pid, 0);
+        auto arguments = batchArguments (inputs, out, { "--jobs", "4", "--block", "1" });
+        arguments[3] = "600"; // the tail
+        const auto pid = startRenderer (arguments);
+        ASSERT_GT (pid, 0);
 
-    const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (waitUntilWritingFiles (pid, out, 4, 1 << 16)) << "not every job is writing its WAV file";
 
-    while (namesIn (out).size() < 4 && juce::Time::getMillisecondCounter() - start < 20000)
-        juce::Thread::sleep (5);
+        ::kill (pid, signalNumber);
+        const auto run = waitForRenderer (pid);
 
-    EXPECT_EQ (namesIn (out).size(), 4u) << "a temporary WAV file for each job";
-
-    ::kill (pid, SIGINT);
-    const auto run = waitForRenderer (pid);
-
-    EXPECT_EQ (run.signal, SIGINT);
-    EXPECT_EQ (namesIn (out), std::vector<std::string>());
+        EXPECT_EQ (run.signal, signalNumber);
+        EXPECT_EQ (namesIn (out), std::vector<std::string>());
+    }
 }
 
 TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)

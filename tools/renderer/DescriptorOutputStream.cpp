@@ -1,0 +1,41 @@
+#include "DescriptorOutputStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace quintarelo::render
+{
+bool DescriptorOutputStream::write (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    while (numBytes > 0)
+    {
+        const auto written = ::pwrite (descriptor, bytes, numBytes, (off_t) position);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+        {
+            if (status.wasOk())
+                status = juce::Result::fail (written < 0 ? std::strerror (errno) : "nothing could be written");
+
+            return false;
+        }
+
+        bytes += written;
+        numBytes -= (size_t) written;
+        position += written;
+    }
+
+    return true;
+}
+
+bool DescriptorOutputStream::setPosition (juce::int64 newPosition)
+{
+    position = newPosition;
+    return newPosition >= 0;
+}
+} // namespace quintarelo::render
