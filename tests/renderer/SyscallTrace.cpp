@@ -47,9 +47,9 @@ std::vector<std::string> splitArguments (const std::string& text)
 // resumed one; these are joined again, the call taking its place where it ended.
 std::vector<Syscall> parse (const std::string& trace)
 {
-    static const std::regex unfinished (R"(^(\d+) (.*) <unfinished \.\.\.>$)");
-    static const std::regex resumed (R"(^(\d+) <\.\.\. \w+ resumed>(.*)$)");
-    static const std::regex complete (R"(^\d+ (\w+)\((.*)\)\s+= (-?\d+).*$)");
+    static const std::regex unfinished (R"(^(\d+)\s+(.*) <unfinished \.\.\.>$)");
+    static const std::regex resumed (R"(^(\d+)\s+<\.\.\. \w+ resumed>(.*)$)");
+    static const std::regex complete (R"(^\d+\s+(\w+)\((.*)\)\s+= (-?\d+).*$)");
     std::map<std::string, std::string> pending;
     std::vector<Syscall> calls;
     std::smatch match;
