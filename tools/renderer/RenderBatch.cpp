@@ -1,5 +1,6 @@
 #include "RenderBatch.h"
 
+#include "OutputsOverInputs.h"
 #include "RenderFile.h"
 
 #include <atomic>
@@ -58,6 +59,7 @@ struct Outcome
 int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 {
     const auto targets = targetsOf (options);
+    refuseOutputsOverInputs (targets);
     const int cores = coresToRunOn();
     const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : cores);
 
