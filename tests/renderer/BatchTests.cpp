@@ -107,6 +107,35 @@ TEST (Batch, RendersEveryGoodFileAsTheSingleFileFormDoesAndReportsTheBadOne)
     }
 }
 
+// The line that ends stderr, for a batch of one file and of many.
+TEST (Batch, SaysHowManyFilesFailed)
+{
+    struct Case
+    {
+        int good, broken;
+        std::string line;
+    };
+
+    for (const auto& [good, broken, line] : { Case { 0, 1, "the only file failed" }, Case { 2, 1, "1 of 3 files failed" }, Case { 0, 3, "all 3 files failed" } })
+    {
+        SCOPED_TRACE (line);
+        ScratchFolder folder;
+        std::vector<std::string> inputs;
+
+        for (int i = 0; i < good; ++i)
+            inputs.push_back (pathOf (writeHits (folder.get ("good" + juce::String (i) + ".mid"), i, 2)));
+
+        for (int i = 0; i < broken; ++i)
+            inputs.push_back (pathOf (writeFile (folder.get ("broken" + juce::String (i) + ".mid"), juce::MemoryBlock ("MThd", 4))));
+
+        const auto run = runRenderer (batchArguments (inputs, folder.getFolder()));
+
+        EXPECT_EQ (run.exitStatus, 1);
+        EXPECT_EQ (linesIn (run.err), (size_t) broken + 1) << run.err;
+        EXPECT_TRUE (run.err.size() > line.size() && run.err.compare (run.err.size() - line.size() - 1, std::string::npos, line + "\n") == 0) << run.err;
+    }
+}
+
 TEST (Batch, DrawsAPictureOfEveryFileWhenAsked)
 {
     ScratchFolder folder;
@@ -133,7 +162,7 @@ TEST (Batch, AFolderThatCannotBeWrittenFailsEveryFileWithItsReason)
     EXPECT_EQ (run.out, "");
     EXPECT_NE (run.err.find ("/proc/a.wav: cannot write in /proc"), std::string::npos) << run.err;
     EXPECT_NE (run.err.find ("/proc/b.wav: cannot write in /proc"), std::string::npos) << run.err;
-    EXPECT_NE (run.err.find ("2 of 2 files failed"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("all 2 files failed"), std::string::npos) << run.err;
     EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "a.mid", "b.mid" }));
 }
 
