@@ -54,8 +54,9 @@ protected:
 
         // What the test is about: were this to work, the renderer would not need its fallback.
         const int unnamed = ::open (pathOf (volume.folder).c_str(), O_TMPFILE | O_RDWR, 0644);
+        const int error = errno;
         EXPECT_EQ (unnamed, -1);
-        EXPECT_EQ (errno, EOPNOTSUPP);
+        EXPECT_EQ (error, EOPNOTSUPP);
 
         if (unnamed >= 0)
             ::close (unnamed);
