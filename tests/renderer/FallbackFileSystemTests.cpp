@@ -1,7 +1,7 @@
-// The renderer on a file system that cannot make a file without a name, where each output is
-// written under a hidden name beside its target instead: a FAT volume, served from an image file
-// by fusefat, which only root can mount. The outputs are the same, on the disk before the summary
-// line, and an interrupt that can be caught leaves nothing behind.
+// The renderer where a file without a name cannot be made or named, and each output is written
+// under a hidden name beside its target instead: on a FAT volume, served from an image file by
+// fusefat, and without /proc, both of which only root can set up. The outputs are the same, on
+// the disk before the summary line, and an interrupt that can be caught leaves nothing behind.
 
 #include "RendererRun.h"
 #include "SyscallTrace.h"
@@ -27,7 +27,7 @@ public:
     {
         folder.createDirectory();
         mounted = shell ("truncate -s 64M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null && fusefat -o rw+ '" + image + "' '"
-                         + pathOf (folder) + "' >/dev/null")
+                         + pathOf (folder) + "' >/dev/null 2>&1")
                   == 0;
     }
 
@@ -113,5 +113,27 @@ TEST_F (FileSystemWithoutUnnamedFiles, InterruptedRenderLeavesNoFile)
         EXPECT_EQ (waitForRenderer (pid).signal, signalNumber);
         EXPECT_EQ (namesIn (volume.folder), std::vector<std::string>());
     }
+}
+
+// Without /proc, as in some containers, a file without a name could never be given one: the
+// renderer writes under a hidden name there too. /proc is hidden in a mount namespace of the run.
+TEST (RenderWithoutProc, GetsTheSameFileAndLeavesNothingElse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc needs root";
+
+    ScratchFolder folder;
+    const auto input = pathOf (writeHits (folder.get ("groove.mid"), 0, 8));
+    ASSERT_EQ (runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, input, folder.path ("reference.wav") }).exitStatus, 0);
+
+    const auto run = runRendererUnder ({ "unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"" },
+                                       { "--plugin", QUINTARELO_BUNDLE_PATH, input, folder.path ("groove.wav") });
+    ASSERT_EQ (run.exitStatus, 0) << run.err;
+
+    EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid", "groove.wav", "reference.wav" }));
+    juce::MemoryBlock written, expected;
+    folder.get ("groove.wav").loadFileAsData (written);
+    folder.get ("reference.wav").loadFileAsData (expected);
+    EXPECT_TRUE (written == expected);
 }
 } // namespace
