@@ -36,6 +36,9 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(clang libclang-rt-14-dev llvm)
     # The release tests install the package in fresh Debian roots.
     packages+=(debootstrap)
+    # The renderer's tests trace its calls to the file system, to see each file on the disk
+    # before it is named, and write on a FAT volume, which cannot make a file without a name.
+    packages+=(strace fusefat dosfstools)
 fi
 
 missing=()

@@ -16,22 +16,6 @@ using namespace quintarelo::test;
 
 namespace
 {
-// A few hits of the drums from first, one every eighth at 120 bpm.
-juce::File writeHits (const juce::File& file, int first, int numHits)
-{
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < numHits; ++i)
-        track.addEvent (juce::MidiMessage::noteOn (10, 36 + (first + i) % 12, (juce::uint8) (40 + 7 * i)).withTimeStamp (240.0 * i));
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    return writeMidiFile (file, midi, 0);
-}
-
-std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
-
 std::vector<std::string> batchArguments (std::vector<std::string> inputs, const juce::File& folder, std::vector<std::string> options = {})
 {
     options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5" });
@@ -123,6 +107,35 @@ TEST (Batch, RendersEveryGoodFileAsTheSingleFileFormDoesAndReportsTheBadOne)
     }
 }
 
+// The line that ends stderr, for a batch of one file and of many.
+TEST (Batch, SaysHowManyFilesFailed)
+{
+    struct Case
+    {
+        int good, broken;
+        std::string line;
+    };
+
+    for (const auto& [good, broken, line] : { Case { 0, 1, "the only file failed" }, Case { 2, 1, "1 of 3 files failed" }, Case { 0, 3, "all 3 files failed" } })
+    {
+        SCOPED_TRACE (line);
+        ScratchFolder folder;
+        std::vector<std::string> inputs;
+
+        for (int i = 0; i < good; ++i)
+            inputs.push_back (pathOf (writeHits (folder.get ("good" + juce::String (i) + ".mid"), i, 2)));
+
+        for (int i = 0; i < broken; ++i)
+            inputs.push_back (pathOf (writeFile (folder.get ("broken" + juce::String (i) + ".mid"), juce::MemoryBlock ("MThd", 4))));
+
+        const auto run = runRenderer (batchArguments (inputs, folder.getFolder()));
+
+        EXPECT_EQ (run.exitStatus, 1);
+        EXPECT_EQ (linesIn (run.err), (size_t) broken + 1) << run.err;
+        EXPECT_TRUE (run.err.size() > line.size() && run.err.compare (run.err.size() - line.size() - 1, std::string::npos, line + "\n") == 0) << run.err;
+    }
+}
+
 TEST (Batch, DrawsAPictureOfEveryFileWhenAsked)
 {
     ScratchFolder folder;
@@ -149,38 +162,37 @@ TEST (Batch, AFolderThatCannotBeWrittenFailsEveryFileWithItsReason)
     EXPECT_EQ (run.out, "");
     EXPECT_NE (run.err.find ("/proc/a.wav: cannot write in /proc"), std::string::npos) << run.err;
     EXPECT_NE (run.err.find ("/proc/b.wav: cannot write in /proc"), std::string::npos) << run.err;
-    EXPECT_NE (run.err.find ("2 of 2 files failed"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("all 2 files failed"), std::string::npos) << run.err;
     EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "a.mid", "b.mid" }));
 }
 
-// Long renders with one-frame blocks, stopped once every job has its temporary files.
-TEST (Batch, AnInterruptLeavesNoTemporaryFileOfAnyJob)
+// Long renders with one-frame blocks, stopped part of the way into every job's WAV file.
+TEST (Batch, AnInterruptLeavesNoFileOfAnyJob)
 {
-    ScratchFolder folder;
-    const auto out = folder.get ("out");
-    out.createDirectory();
-    std::vector<std::string> inputs;
+    for (const int signalNumber : { SIGINT, SIGKILL })
+    {
+        SCOPED_TRACE ("signal " + std::to_string (signalNumber));
+        ScratchFolder folder;
+        const auto out = folder.get ("out");
+        out.createDirectory();
+        std::vector<std::string> inputs;
 
-    for (int i = 0; i < 4; ++i)
-        inputs.push_back (pathOf (writeHits (folder.get ("long" + juce::String (i) + ".mid"), i, 2)));
+        for (int i = 0; i < 4; ++i)
+            inputs.push_back (pathOf (writeHits (folder.get ("long" + juce::String (i) + ".mid"), i, 2)));
 
-    auto arguments = batchArguments (inputs, out, { "--jobs", "4", "--block", "1" });
-    arguments[3] = "600"; // the tail
-    const auto pid = startRenderer (arguments);
-    ASSERT_GT (pid, 0);
+        auto arguments = batchArguments (inputs, out, { "--jobs", "4", "--block", "1" });
+        arguments[3] = "600"; // the tail
+        const auto pid = startRenderer (arguments);
+        ASSERT_GT (pid, 0);
 
-    const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (waitUntilWritingFiles (pid, out, 4, 1 << 16)) << "not every job is writing its WAV file";
 
-    while (namesIn (out).size() < 4 && juce::Time::getMillisecondCounter() - start < 20000)
-        juce::Thread::sleep (5);
+        ::kill (pid, signalNumber);
+        const auto run = waitForRenderer (pid);
 
-    EXPECT_EQ (namesIn (out).size(), 4u) << "a temporary WAV file for each job";
-
-    ::kill (pid, SIGINT);
-    const auto run = waitForRenderer (pid);
-
-    EXPECT_EQ (run.signal, SIGINT);
-    EXPECT_EQ (namesIn (out), std::vector<std::string>());
+        EXPECT_EQ (run.signal, signalNumber);
+        EXPECT_EQ (namesIn (out), std::vector<std::string>());
+    }
 }
 
 TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)

@@ -1,7 +1,9 @@
 // The files a successful render leaves: the WAV in each sample format, the summary line, the
-// picture with and without fonts, replacing with --force, and nothing at all after an interrupt.
+// picture with and without fonts, replacing with --force, each on the disk before the summary,
+// and nothing at all after an interrupt, even one that cannot be caught.
 
 #include "RendererRun.h"
+#include "SyscallTrace.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -145,28 +147,46 @@ TEST_P (RenderedPicture, DrawsBothChannelsWithOrWithoutFonts)
 INSTANTIATE_TEST_SUITE_P (Fonts, RenderedPicture, ::testing::Bool(), [] (const auto& test) { return test.param ? "Installed" : "None"; });
 
 //==============================================================================
-// A long render with one-frame blocks, stopped once its temporary file exists.
-TEST (InterruptedRender, LeavesNeitherTheOutputNorItsTemporaryFile)
+// A long render with one-frame blocks, stopped part of the way into its WAV file by the signals it
+// can catch and by one it cannot.
+TEST (InterruptedRender, LeavesNoFileOfAnyName)
 {
-    for (const int signalNumber : { SIGINT, SIGTERM })
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGKILL })
     {
         SCOPED_TRACE ("signal " + std::to_string (signalNumber));
         ScratchFolder folder;
         const auto pid = startRenderer (renderArguments (folder, { "--block", "1", "--tail", "600" }));
         ASSERT_GT (pid, 0);
 
-        const auto start = juce::Time::getMillisecondCounter();
-
-        while (namesIn (folder.getFolder()).size() < 2 && juce::Time::getMillisecondCounter() - start < 20000)
-            juce::Thread::sleep (5);
-
-        EXPECT_EQ (namesIn (folder.getFolder()).size(), 2u) << "the temporary WAV file beside the MIDI file";
+        EXPECT_TRUE (waitUntilWritingFiles (pid, folder.getFolder(), 1, 1 << 16)) << "no WAV file being written";
 
         ::kill (pid, signalNumber);
         const auto run = waitForRenderer (pid);
 
         EXPECT_EQ (run.signal, signalNumber);
         EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid" }));
+    }
+}
+
+// Each file is on the disk before it has its name, and its name before the summary says it is
+// there: new files, and files replaced with --force.
+TEST (RenderedFile, IsOnTheDiskBeforeTheSummary)
+{
+    for (const bool replacing : { false, true })
+    {
+        SCOPED_TRACE (replacing ? "replacing" : "new");
+        ScratchFolder folder;
+
+        if (replacing)
+        {
+            folder.get ("groove.wav").replaceWithText ("an older file");
+            folder.get ("groove.png").replaceWithText ("an older picture");
+        }
+
+        const auto traced = runRendererTraced (renderArguments (folder, { "--force", "--picture", folder.path ("groove.png") }));
+        ASSERT_EQ (traced.run.exitStatus, 0) << traced.run.err;
+        expectDurableBeforeTheSummary (traced.calls, { "groove.wav", "groove.png" });
+        EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid", "groove.png", "groove.wav" }));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,11 +29,19 @@ struct CStrings
     std::vector<char*> pointers;
 };
 
-pid_t spawn (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-             const std::string& outPath, const std::string& errPath)
+struct Spawn
 {
-    std::vector<std::string> argv { QUINTARELO_RENDERER_PATH };
-    argv.insert (argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> command; // what runs the renderer, if anything
+    std::vector<std::string> arguments, extraEnvironment;
+    juce::File workingDirectory;
+};
+
+pid_t spawn (const Spawn& what, const std::string& outPath, const std::string& errPath)
+{
+    auto argv = what.command;
+    argv.push_back (QUINTARELO_RENDERER_PATH);
+    argv.insert (argv.end(), what.arguments.begin(), what.arguments.end());
+    const auto& extraEnvironment = what.extraEnvironment;
 
     std::vector<std::string> environment (extraEnvironment);
 
@@ -47,11 +56,23 @@ pid_t spawn (const std::vector<std::string>& arguments, const std::vector<std::s
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
+    if (what.workingDirectory != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, what.workingDirectory.getFullPathName().toRawUTF8());
+
     pid_t pid = -1;
-    const auto failed = posix_spawn (&pid, argv[0].c_str(), &actions, nullptr, args.pointers.data(), env.pointers.data());
+    const auto failed = posix_spawnp (&pid, argv[0].c_str(), &actions, nullptr, args.pointers.data(), env.pointers.data());
     posix_spawn_file_actions_destroy (&actions);
 
     return failed == 0 ? pid : -1;
+}
+
+RunResult run (const Spawn& what)
+{
+    juce::TemporaryFile out (".out"), err (".err");
+    auto result = waitForRenderer (spawn (what, out.getFile().getFullPathName().toStdString(), err.getFile().getFullPathName().toStdString()));
+    result.out = out.getFile().loadFileAsString().toStdString();
+    result.err = err.getFile().loadFileAsString().toStdString();
+    return result;
 }
 } // namespace
 
@@ -71,17 +92,45 @@ RunResult waitForRenderer (pid_t pid)
     return result;
 }
 
-RunResult runRenderer (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment)
+RunResult runRenderer (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+                       const juce::File& workingDirectory)
 {
-    juce::TemporaryFile out (".out"), err (".err");
-    auto result = waitForRenderer (spawn (arguments, extraEnvironment, out.getFile().getFullPathName().toStdString(),
-                                          err.getFile().getFullPathName().toStdString()));
-    result.out = out.getFile().loadFileAsString().toStdString();
-    result.err = err.getFile().loadFileAsString().toStdString();
-    return result;
+    return run ({ {}, arguments, extraEnvironment, workingDirectory });
 }
 
-pid_t startRenderer (const std::vector<std::string>& arguments) { return spawn (arguments, {}, "/dev/null", "/dev/null"); }
+RunResult runRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments)
+{
+    return run ({ command, arguments, {}, {} });
+}
+
+pid_t startRenderer (const std::vector<std::string>& arguments) { return spawn ({ {}, arguments, {}, {} }, "/dev/null", "/dev/null"); }
+
+bool waitUntilWritingFiles (pid_t pid, const juce::File& folder, size_t numFiles, juce::int64 minBytes)
+{
+    const auto prefix = folder.getFullPathName() + "/";
+    const auto descriptors = juce::File ("/proc/" + juce::String (pid) + "/fd");
+
+    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < 20000; juce::Thread::sleep (5))
+    {
+        size_t writing = 0;
+
+        // A file without a name shows there as the folder's path, a number and "(deleted)".
+        for (const auto& entry : juce::RangedDirectoryIterator (descriptors, false, "*", juce::File::findFiles))
+        {
+            struct stat status = {};
+            const auto path = entry.getFile().getFullPathName();
+
+            if (entry.getFile().getLinkedTarget().getFullPathName().startsWith (prefix) && ::stat (path.toRawUTF8(), &status) == 0
+                && S_ISREG (status.st_mode) && status.st_size > minBytes)
+                ++writing;
+        }
+
+        if (writing >= numFiles)
+            return true;
+    }
+
+    return false;
+}
 
 ScratchFolder::ScratchFolder()
     // ctest runs the tests of this program in processes of their own at the same time.
@@ -123,6 +172,19 @@ juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, in
     juce::FileOutputStream stream (file);
     midi.writeTo (stream, format);
     return file;
+}
+
+juce::File writeHits (const juce::File& file, int first, int numHits)
+{
+    juce::MidiMessageSequence track;
+
+    for (int i = 0; i < numHits; ++i)
+        track.addEvent (juce::MidiMessage::noteOn (10, 36 + (first + i) % 12, (juce::uint8) (40 + 7 * i)).withTimeStamp (240.0 * i));
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    return writeMidiFile (file, midi, 0);
 }
 
 DecodedWav readWav (const juce::File& file)

@@ -15,12 +15,21 @@ struct RunResult
     std::string out, err;
 };
 
-// Runs the built renderer with the arguments, stdout and stderr into files of their own.
-RunResult runRenderer (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {});
+// Runs the built renderer with the arguments, stdout and stderr into files of their own, in the
+// working directory when one is given.
+RunResult runRenderer (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {},
+                       const juce::File& workingDirectory = {});
+
+// The same, as an argument of a command found on the PATH: {"strace", "-f"} runs it under strace.
+RunResult runRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments);
 
 // Starts the renderer without waiting; its output goes to /dev/null.
 pid_t startRenderer (const std::vector<std::string>& arguments);
 RunResult waitForRenderer (pid_t pid);
+
+// Waits up to 20 seconds for the process to have numFiles regular files open in the folder, named
+// or not, each holding more than minBytes; false if it never does.
+bool waitUntilWritingFiles (pid_t pid, const juce::File& folder, size_t numFiles, juce::int64 minBytes);
 
 // A fresh, empty folder under the temporary folder, removed with everything in it.
 class ScratchFolder
@@ -44,6 +53,11 @@ std::vector<std::string> namesIn (const juce::File& folder);
 juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes);
 
 juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, int format);
+
+// A few hits of the drums from first, one every eighth at 120 bpm.
+juce::File writeHits (const juce::File& file, int first, int numHits);
+
+inline std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
 
 // The decoded WAV, with its sample rate and bits per sample.
 struct DecodedWav

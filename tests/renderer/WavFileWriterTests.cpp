@@ -43,13 +43,12 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
 juce::MemoryBlock writtenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize,
                                         StereoPacking packing = fastestStereoPacking())
 {
-    const juce::TemporaryFile file (".wav");
-    WavFileWriter writer (std::make_unique<juce::FileOutputStream> (file.getFile()), { rate, audio.getNumChannels(), bits }, packing);
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream stream (bytes, false);
+    WavFileWriter writer (stream, { rate, audio.getNumChannels(), bits }, packing);
     writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer.write (block)); });
     EXPECT_TRUE (writer.finish());
-
-    juce::MemoryBlock bytes;
-    EXPECT_TRUE (file.getFile().loadFileAsData (bytes));
+    stream.flush();
     return bytes;
 }
 

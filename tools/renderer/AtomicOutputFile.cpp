@@ -3,19 +3,22 @@
 #include "RenderOptions.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <mutex>
+#include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quintarelo::render
 {
 namespace
 {
-// The temporary files a signal handler has to remove: plain buffers, because the handler may
-// only use async-signal-safe calls. Room for a WAV file and a picture for every job of a batch.
+// The hidden files a signal handler has to remove: plain buffers, because the handler may only
+// use async-signal-safe calls. Room for a WAV file and a picture for every job of a batch.
 constexpr int maxPendingFiles = 2 * maxRenderJobs;
 constexpr size_t maxPathBytes = 4096;
 char pendingPaths[maxPendingFiles][maxPathBytes];
@@ -74,6 +77,33 @@ void forgetPending (int slot)
     if (slot >= 0)
         pendingInUse[slot].store (0, std::memory_order_release);
 }
+
+// A hidden name beside the target, as the framework names its temporary files, drawn afresh
+// for each try at one that nothing has yet.
+juce::String hiddenNameFor (const juce::File& target)
+{
+    return "." + target.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString ((int) std::random_device()())
+           + target.getFileExtension();
+}
+
+constexpr int triesAtAFreeName = 100;
+
+// Where a file without a name can be named from: linkat with AT_EMPTY_PATH wants a privilege
+// that users do not have on every kernel, and this path does not.
+std::string pathOfDescriptor (int descriptor) { return "/proc/self/fd/" + std::to_string (descriptor); }
+
+// False where /proc is not mounted, as in some containers: the file could never be given a name.
+bool canBeNamed (int descriptor)
+{
+    struct stat named = {}, opened = {};
+    return ::stat (pathOfDescriptor (descriptor).c_str(), &named) == 0 && ::fstat (descriptor, &opened) == 0
+           && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// A file system that cannot flush has nothing to wait for.
+bool madeDurable (int descriptor) { return ::fsync (descriptor) == 0 || errno == EINVAL; }
+
+juce::String alreadyExists (const juce::File& target) { return target.getFullPathName() + ": already exists (--force replaces it)"; }
 } // namespace
 
 void checkOutputDestination (const juce::File& target, bool replaceExisting)
@@ -88,50 +118,137 @@ void checkOutputDestination (const juce::File& target, bool replaceExisting)
         throw RenderFailure (name + ": is a folder");
 
     if (target.exists() && ! replaceExisting)
-        throw RenderFailure (name + ": already exists (--force replaces it)");
+        throw RenderFailure (alreadyExists (target));
 }
 
-AtomicOutputFile::AtomicOutputFile (const juce::File& target)
-    : temporary (target, juce::TemporaryFile::useHiddenFile)
+AtomicOutputFile::Descriptor::~Descriptor()
 {
+    if (number >= 0)
+        ::close (number);
+}
+
+AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, juce::int64 expectedBytes)
+    : target (targetFile), replaceExisting (replace)
+{
+    const auto cannotWrite = [this] { fail ("cannot write in " + target.getParentDirectory().getFullPathName()); };
+
+    // Read-only is enough to make the folder's new entry durable, and to make files in it.
+    folder.number = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (folder.number < 0)
+        cannotWrite();
+
+    file.number = ::openat (folder.number, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+
+    if (file.number >= 0 && ! canBeNamed (file.number))
+    {
+        ::close (file.number);
+        file.number = -1;
+    }
+
+    if (file.number < 0)
+        openUnderAHiddenName();
+
+    if (file.number < 0)
+        cannotWrite();
+
+    // Without the size changing, so that the file still grows from the start, and never past
+    // what is written, so that no block is left reserved beyond the end. A file system that
+    // cannot, or a disk without the room, leaves the writes to claim their blocks as usual.
+    if (expectedBytes > 0)
+        ::fallocate (file.number, FALLOC_FL_KEEP_SIZE, 0, (off_t) expectedBytes);
+
+    stream = std::make_unique<DescriptorOutputStream> (file.number);
 }
 
 AtomicOutputFile::~AtomicOutputFile()
 {
+    if (hiddenName.isNotEmpty())
+        ::unlinkat (folder.number, hiddenName.toRawUTF8(), 0);
+
     forgetPending (signalSlot);
 }
 
-std::unique_ptr<juce::FileOutputStream> AtomicOutputFile::createOutputStream (juce::int64 expectedBytes)
+void AtomicOutputFile::fail (const juce::String& what) const
 {
-    const auto& file = temporary.getFile();
-    signalSlot = rememberPending (file);
+    throw RenderFailure (target.getFullPathName() + ": " + what + ": " + juce::String (std::strerror (errno)));
+}
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (stream->failedToOpen())
-        throw RenderFailure (getTarget().getFullPathName() + ": cannot write in " + file.getParentDirectory().getFullPathName()
-                             + ": " + stream->getStatus().getErrorMessage());
-
-    // Without the size changing, so that the stream still writes from the start, and never past
-    // what is written, so that no block is left reserved beyond the end. A file system that
-    // cannot, or a disk without the room, leaves the writes to claim their blocks as usual.
-    if (expectedBytes > 0)
+void AtomicOutputFile::openUnderAHiddenName()
+{
+    for (int i = 0; i < triesAtAFreeName && file.number < 0; ++i)
     {
-        if (const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC); descriptor >= 0)
-        {
-            ::fallocate (descriptor, FALLOC_FL_KEEP_SIZE, 0, (off_t) expectedBytes);
-            ::close (descriptor);
-        }
-    }
+        const auto name = hiddenNameFor (target);
+        file.number = ::openat (folder.number, name.toRawUTF8(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
 
-    return stream;
+        if (file.number >= 0)
+            setHiddenName (name);
+        else if (errno != EEXIST)
+            return;
+    }
+}
+
+void AtomicOutputFile::setHiddenName (const juce::String& name)
+{
+    hiddenName = name;
+    signalSlot = rememberPending (target.getSiblingFile (name));
 }
 
 void AtomicOutputFile::commit()
 {
-    if (! temporary.overwriteTargetFileWithTemporary())
-        throw RenderFailure (getTarget().getFullPathName() + ": could not be replaced by the finished file");
+    if (const auto& status = stream->getStatus(); status.failed())
+        throw RenderFailure (target.getFullPathName() + ": writing failed: " + status.getErrorMessage());
 
+    // On the disk before it has the target's name, so that no crash leaves the name on a file
+    // without all of its data.
+    if (! madeDurable (file.number))
+        fail ("could not be written to the disk");
+
+    if (hiddenName.isEmpty())
+        linkIntoPlace();
+    else
+        renameIntoPlace();
+
+    // The name is only as durable as the folder's entry for it.
+    if (! madeDurable (folder.number))
+        fail ("could not be written to the disk");
+}
+
+void AtomicOutputFile::linkIntoPlace()
+{
+    const auto source = pathOfDescriptor (file.number);
+    if (::linkat (AT_FDCWD, source.c_str(), folder.number, target.getFileName().toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+        return;
+
+    if (errno != EEXIST)
+        fail ("could not be put in place");
+
+    if (! replaceExisting)
+        throw RenderFailure (alreadyExists (target));
+
+    // A link cannot replace a name, a rename can: the file goes there through a hidden name.
+    for (int i = 0; i < triesAtAFreeName && hiddenName.isEmpty(); ++i)
+    {
+        const auto hidden = hiddenNameFor (target);
+
+        if (::linkat (AT_FDCWD, source.c_str(), folder.number, hidden.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+            setHiddenName (hidden);
+        else if (errno != EEXIST)
+            fail ("could not be put in place");
+    }
+
+    if (hiddenName.isEmpty())
+        fail ("could not be put in place");
+
+    renameIntoPlace();
+}
+
+void AtomicOutputFile::renameIntoPlace()
+{
+    if (::renameat (folder.number, hiddenName.toRawUTF8(), folder.number, target.getFileName().toRawUTF8()) != 0)
+        fail ("could not be put in place");
+
+    hiddenName.clear();
     forgetPending (signalSlot);
     signalSlot = -1;
 }

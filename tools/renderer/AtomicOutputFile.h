@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "DescriptorOutputStream.h"
+
+#include <memory>
 
 namespace quintarelo::render
 {
@@ -8,29 +10,49 @@ namespace quintarelo::render
 // folder itself, or it exists and replacing was not asked for.
 void checkOutputDestination (const juce::File& target, bool replaceExisting);
 
-// A file written under a temporary name beside its target and renamed onto it by commit(), so
-// the target is either the old file or the whole new one. The temporary file is removed when
-// this object goes without commit(), and also when the process is interrupted by a signal.
+// A file that has no name until commit() has made it durable and given it the target's, so that
+// whatever ends the process, a kill, a crash or a power cut included, the target is either the
+// old file or the whole new one and nothing else is left. Where the file system cannot make a
+// file without a name, it is written under a hidden temporary name beside the target and renamed
+// onto it; that file is removed when this object goes without commit() and when the process is
+// interrupted by a signal it can catch.
 class AtomicOutputFile
 {
 public:
-    explicit AtomicOutputFile (const juce::File& target);
+    // Opens the file in the target's folder; throws a RenderFailure when it cannot. The space for
+    // the first expectedBytes is set aside on the disk at once where the file system can, which
+    // spares each write claiming its blocks page by page: a quarter less of the kernel's time in
+    // writing a WAV file on ext4.
+    AtomicOutputFile (const juce::File& target, bool replaceExisting, juce::int64 expectedBytes = 0);
     ~AtomicOutputFile();
 
-    // The stream onto the temporary file; throws a RenderFailure when it cannot be created. The
-    // space for the first expectedBytes is set aside on the disk at once where the file system
-    // can, which spares each write claiming its blocks page by page: a quarter less of the
-    // kernel's time in writing a WAV file on ext4.
-    std::unique_ptr<juce::FileOutputStream> createOutputStream (juce::int64 expectedBytes = 0);
+    juce::OutputStream& getStream() noexcept { return *stream; }
 
-    // Throws a RenderFailure when the rename fails.
+    // Throws a RenderFailure when a write failed, when the target has appeared since the file
+    // was opened and replacing was not asked for, or when the file cannot be put in place.
     void commit();
 
-    const juce::File& getTarget() const noexcept { return temporary.getTargetFile(); }
+    const juce::File& getTarget() const noexcept { return target; }
 
 private:
-    juce::TemporaryFile temporary;
+    struct Descriptor
+    {
+        ~Descriptor();
+        int number = -1;
+    };
+
+    [[noreturn]] void fail (const juce::String& what) const;
+    void openUnderAHiddenName();
+    void linkIntoPlace();
+    void renameIntoPlace();
+    void setHiddenName (const juce::String& name);
+
+    const juce::File target;
+    const bool replaceExisting;
+    Descriptor folder, file;
+    juce::String hiddenName; // the name the file has on its way into place, if any
     int signalSlot = -1;
+    std::unique_ptr<DescriptorOutputStream> stream;
 
     JUCE_DECLARE_NON_COPYABLE (AtomicOutputFile)
 };

@@ -1,5 +1,6 @@
 // quintarelo-render: plays Standard MIDI Files through a VST 3 instrument into WAV files.
 
+#include "OutputsOverInputs.h"
 #include "RenderBatch.h"
 #include "RenderFile.h"
 
@@ -17,9 +18,12 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     std::unique_ptr<Vst3Instrument> instrument;
     ProgressBar progress;
 
+    const RenderTarget target { options.input, options.output, options.picture };
+    refuseOutputsOverInputs ({ target });
+
     // Encoding and writing take about half as long as playing, so they run beside it.
-    const auto summary = renderFile (instruments, instrument, { options.input, options.output, options.picture }, options,
-                                     Writing::besidePlaying, [&progress] (double fraction) { progress.update (fraction); });
+    const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying,
+                                     [&progress] (double fraction) { progress.update (fraction); });
     instruments.retire (std::move (instrument));
 
     std::cout << describe (summary) << std::endl;

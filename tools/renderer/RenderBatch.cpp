@@ -1,5 +1,6 @@
 #include "RenderBatch.h"
 
+#include "OutputsOverInputs.h"
 #include "RenderFile.h"
 
 #include <atomic>
@@ -48,6 +49,17 @@ struct alignas (64) Fraction
     std::atomic<double> done { 0.0 };
 };
 
+juce::String howManyFailed (size_t failures, size_t files)
+{
+    if (files == 1)
+        return "the only file failed";
+
+    if (failures == files)
+        return "all " + juce::String (files) + " files failed";
+
+    return juce::String (failures) + " of " + juce::String (files) + " files failed";
+}
+
 struct Outcome
 {
     std::optional<RenderSummary> summary;
@@ -58,6 +70,7 @@ struct Outcome
 int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 {
     const auto targets = targetsOf (options);
+    refuseOutputsOverInputs (targets);
     const int cores = coresToRunOn();
     const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : cores);
 
@@ -139,7 +152,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     std::cout.flush();
 
     if (failures > 0)
-        std::cerr << "quintarelo-render: " << failures << " of " << targets.size() << " files failed" << std::endl;
+        std::cerr << "quintarelo-render: " << howManyFailed (failures, targets.size()) << std::endl;
 
     return failures > 0 ? 1 : 0;
 }

@@ -16,15 +16,13 @@ namespace
 {
 void writePicture (AtomicOutputFile& file, const WaveformPicture& picture)
 {
-    auto stream = file.createOutputStream();
-
     // The framework's font and glyph caches are shared by every thread of a batch, unguarded.
     static std::mutex drawing;
     std::unique_lock lock (drawing);
     const auto image = picture.draw();
     lock.unlock();
 
-    if (! juce::PNGImageFormat().writeImageToStream (image, *stream) || ! stream->getStatus().wasOk())
+    if (! juce::PNGImageFormat().writeImageToStream (image, file.getStream()))
         throw RenderFailure (file.getTarget().getFullPathName() + ": the picture could not be written");
 }
 } // namespace
@@ -50,19 +48,15 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto totalFrames = schedule.framesToRender (options.tailSeconds);
     const int numChannels = instrument->getNumOutputChannels();
 
-    AtomicOutputFile wavFile (target.output);
     const WavFormat format { sampleRate, numChannels, options.bits };
-    WavFileWriter wav (wavFile.createOutputStream (totalFrames * format.bytesPerFrame()), format);
+    AtomicOutputFile wavFile (target.output, options.force, totalFrames * format.bytesPerFrame());
+    WavFileWriter wav (wavFile.getStream(), format);
     const auto writingFailed = [&target] { return RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)"); };
 
-    std::optional<AtomicOutputFile> pictureFile;
     std::optional<WaveformPicture> picture;
 
     if (target.picture != juce::File())
-    {
-        pictureFile.emplace (target.picture);
         picture.emplace (numChannels, totalFrames, sampleRate);
-    }
 
     PeakMeter meter (numChannels);
     juce::int64 framesDone = 0;
@@ -103,8 +97,13 @@ RenderSummary renderFile (InstrumentSource& instruments,
     if (! wav.finish())
         throw writingFailed();
 
+    std::optional<AtomicOutputFile> pictureFile;
+
     if (picture)
+    {
+        pictureFile.emplace (target.picture, options.force);
         writePicture (*pictureFile, *picture);
+    }
 
     wavFile.commit();
 

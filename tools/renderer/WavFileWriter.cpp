@@ -149,8 +149,8 @@ StereoPacking fastestStereoPacking() noexcept
     return __builtin_cpu_supports ("avx2") ? StereoPacking::avx2 : StereoPacking::sse2;
 }
 
-WavFileWriter::WavFileWriter (std::unique_ptr<juce::FileOutputStream> streamToUse, const WavFormat& formatToUse, StereoPacking packingToUse)
-    : stream (std::move (streamToUse)), format (formatToUse), packing (packingToUse), headerPosition (stream->getPosition()),
+WavFileWriter::WavFileWriter (juce::OutputStream& streamToUse, const WavFormat& formatToUse, StereoPacking packingToUse)
+    : stream (streamToUse), format (formatToUse), packing (packingToUse), headerPosition (stream.getPosition()),
       integers ((size_t) (format.numChannels * framesPerSlice)), bytes ((size_t) (format.bytesPerFrame() * framesPerSlice) + sizeof (juce::uint32))
 {
     writeHeader();
@@ -186,7 +186,7 @@ bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
             (format.bits == 16 ? packIntegers<2> : packIntegers<3>) (integers.get(), format.numChannels, numFrames, bytes.get());
         }
 
-        if (! stream->write (bytes.get(), (size_t) (numFrames * format.bytesPerFrame())))
+        if (! stream.write (bytes.get(), (size_t) (numFrames * format.bytesPerFrame())))
             return false;
 
         framesWritten += (juce::uint64) numFrames;
@@ -198,21 +198,15 @@ bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
 bool WavFileWriter::finish()
 {
     // An odd number of sample bytes is padded to an even one.
-    if ((framesWritten * (juce::uint64) format.bytesPerFrame()) % 2 != 0 && ! stream->writeByte (0))
+    if ((framesWritten * (juce::uint64) format.bytesPerFrame()) % 2 != 0 && ! stream.writeByte (0))
         return false;
 
-    // Seeking back to the end writes the header out of the stream's buffer, so that its status
-    // covers every byte; the stream's flush would also wait for the disk.
-    const auto end = stream->getPosition();
-    const bool written = stream->setPosition (headerPosition) && writeHeader() && stream->setPosition (end);
-    const bool ok = written && stream->getStatus().wasOk();
-    stream.reset();
-    return ok;
+    return stream.setPosition (headerPosition) && writeHeader();
 }
 
 bool WavFileWriter::writeHeader()
 {
     const auto header = wavHeader (format, framesWritten);
-    return stream->write (header.getData(), header.getSize());
+    return stream.write (header.getData(), header.getSize());
 }
 } // namespace quintarelo::render

@@ -6,8 +6,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
-#include <memory>
-
 namespace quintarelo::render
 {
 // Writes a WAV file with the bytes the framework's WAV writer gives for the same float samples
@@ -17,8 +15,9 @@ namespace quintarelo::render
 class WavFileWriter
 {
 public:
-    // Writes the header of an empty file; the stream must be able to seek back to it.
-    WavFileWriter (std::unique_ptr<juce::FileOutputStream> stream, const WavFormat& format,
+    // Writes the header of an empty file; the stream must be able to seek back to it, and must
+    // outlive the writer.
+    WavFileWriter (juce::OutputStream& stream, const WavFormat& format,
                    StereoPacking packing = fastestStereoPacking());
 
     // Appends the block's frames, one channel of the block for each of the file's. False when
@@ -26,13 +25,14 @@ public:
     bool write (const juce::AudioBuffer<float>& block);
 
     // Ends the samples and writes the header again with their length. False when the stream
-    // fails; the writer takes nothing more after it.
+    // fails; the writer takes nothing more after it. A stream that buffers may learn of a failure
+    // only later, and tells of it in its own way.
     bool finish();
 
 private:
     bool writeHeader();
 
-    std::unique_ptr<juce::FileOutputStream> stream;
+    juce::OutputStream& stream;
     const WavFormat format;
     const StereoPacking packing;
     const juce::int64 headerPosition;
