@@ -32,6 +32,9 @@ if [[ "${1:-}" == "--tests" ]]; then
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)
+    # The LV2 bundle's tests: a host of the project's own on lilv, with the LV2 headers and the
+    # core specification, which names the plug-in classes.
+    packages+=(liblilv-dev lv2-dev)
     # The release tests install the package in fresh Debian roots.
     packages+=(debootstrap)
 fi
