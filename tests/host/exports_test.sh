@@ -1,29 +1,31 @@
 #!/usr/bin/env bash
-# Checks what the bundle's library exports: the VST 3 module entry points and the embedded
-# resources of the kit's manifest, nothing else of its own, and no symbol left for the host's
-# loader to resolve.
+# Checks what a bundle's library exports: exactly the given entry points, with --kit-resources also
+# the embedded resources of the kit's manifest and their lookup, nothing else of its own, and no
+# symbol left for the host's loader to resolve.
 set -euo pipefail
 
-usage="usage: exports_test.sh PATH/TO/Quintarelo.vst3 PATH/TO/kit-manifest.txt"
-bundle=${1:?$usage}
-manifest=${2:?$usage}
-library=$bundle/Contents/x86_64-linux/Quintarelo.so
+usage="usage: exports_test.sh LIBRARY [--kit-resources PATH/TO/kit-manifest.txt] SYMBOL..."
+library=${1:?$usage}
+shift
 [[ -f $library ]] || { echo "FAIL: no library at $library" >&2; exit 1; }
 
-# A file's resource name drops what cannot be in an identifier and turns dots into underscores.
-resources=$(awk '/^[0-9]/ { name = $2; gsub(/\./, "_", name); gsub(/[^A-Za-z0-9_]/, "", name); print "BinaryData::" name }' "$manifest")
+symbols=()
 
-expected=$(sort <<LIST
-$resources
-BinaryData::getNamedResource(char const*, int&)
-BinaryData::getNamedResourceOriginalFilename(char const*)
-BinaryData::namedResourceList
-BinaryData::originalFilenames
-GetPluginFactory
-ModuleEntry
-ModuleExit
-LIST
-)
+if [[ ${1:-} == --kit-resources ]]; then
+    manifest=${2:?$usage}
+    shift 2
+
+    # A file's resource name drops what cannot be in an identifier and turns dots into underscores.
+    mapfile -t symbols < <(awk '/^[0-9]/ { name = $2; gsub(/\./, "_", name); gsub(/[^A-Za-z0-9_]/, "", name); print "BinaryData::" name }' "$manifest")
+    symbols+=("BinaryData::getNamedResource(char const*, int&)"
+              "BinaryData::getNamedResourceOriginalFilename(char const*)"
+              "BinaryData::namedResourceList"
+              "BinaryData::originalFilenames")
+fi
+
+symbols+=("$@")
+[[ ${#symbols[@]} -gt 0 ]] || { echo "$usage" >&2; exit 2; }
+expected=$(printf '%s\n' "${symbols[@]}" | sort)
 
 exported=$(nm -D --defined-only --format=posix "$library" | awk '{ print $1 }' | c++filt | sort)
 
@@ -41,4 +43,4 @@ if [[ -n $undefined ]]; then
     exit 1
 fi
 
-echo "PASS: $(wc -l <<<"$exported") exported symbols, all resolved"
+echo "PASS: $(wc -l <<<"$exported") exported symbols, all resolved: $(paste -sd ' ' <<<"$exported")"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Checks that the bundle carries the GPL and the samples' credits with their MIT notice, as they
-# stand in the source tree: a copy of the bundle handed on alone must keep its licences.
+# Checks that a bundle carries the GPL and the samples' credits with their MIT notice, as they
+# stand in the source tree: a copy of the bundle handed on alone must keep its licences. The folder
+# is the one in the bundle that holds them (Contents/Resources in a VST 3, the top of an LV2).
 set -euo pipefail
 
-bundle=${1:?usage: bundle_licences_test.sh PATH/TO/Quintarelo.vst3 SOURCE-ROOT}
-root=${2:?usage: bundle_licences_test.sh PATH/TO/Quintarelo.vst3 SOURCE-ROOT}
-resources=$bundle/Contents/Resources
+usage="usage: bundle_licences_test.sh FOLDER-IN-THE-BUNDLE SOURCE-ROOT"
+resources=${1:?$usage}
+root=${2:?$usage}
 failures=0
 
 fail() {
