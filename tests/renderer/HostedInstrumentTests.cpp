@@ -98,6 +98,7 @@ Score twoTrackScore (juce::uint32 firstTrackEnd)
         { 1, 4096,  { 0xba, 64, 127 },  {} },
         { 1, 50000, { 0x9b, 49, 112 },  noteOn (11, 49, 112) },
         { 1, 50000, { 0xab, 49, 127 },  pressure (11, 49, 127) },
+        sysex (1, 80000, sysexPayload (65527)), // the longest the renderer delivers
         { 1, 80001, { 0x8b, 49, 64 },   noteOff (11, 49, 64) },
         { 1, 90000, { 0xa3, 64, 127 },  pressure (3, 64, 127) },
         { 1, 90000, { 0x83, 64, 85 },   noteOff (3, 64, 85) },
