@@ -305,8 +305,8 @@ struct RenderSettings
     double tailSeconds;
 };
 
-// One render's blocks against the score: their sizes and every event's block, offset and value.
-void expectPlayed (const std::vector<RecordedBlock>& blocks, const Score& score, const RenderSettings& settings)
+// One file's blocks against its score: their sizes and every event's block, offset and value.
+void expectBlocks (const std::vector<RecordedBlock>& blocks, const Score& score, const RenderSettings& settings)
 {
     std::vector<int> sizes;
     size_t unusualOutputs = 0;
@@ -323,25 +323,54 @@ void expectPlayed (const std::vector<RecordedBlock>& blocks, const Score& score,
     EXPECT_EQ (deliveries (blocks), expectedDeliveries (score, settings.sampleRate, settings.blockSize));
 }
 
-std::vector<std::string> startCalls (const RenderSettings& settings)
+// Plays the scores through the recorder, one file alone or a batch of them on one job, and
+// returns what its one instance recorded.
+InstanceRecording playThroughTheRecorder (const std::vector<Score>& scores, const RenderSettings& settings)
 {
-    return { "initialize",
-             "activateBus audio output 0 on",
-             "activateBus event input 0 on",
-             "setupProcessing offline sample32 " + std::to_string (settings.blockSize) + " " + std::to_string (settings.sampleRate),
-             "setActive on",
-             "setProcessing on" };
+    ScratchFolder folder;
+    std::vector<std::string> arguments { "--plugin", QUINTARELO_EVENT_RECORDER_BUNDLE, "--rate", std::to_string (settings.sampleRate), "--block",
+                                         std::to_string (settings.blockSize), "--tail", juce::String (settings.tailSeconds).toStdString(), "--bits", "16" };
+
+    for (size_t i = 0; i < scores.size(); ++i)
+        arguments.push_back (writeFile (folder.get ("score" + juce::String (i + 1) + ".mid"), midiFileOf (scores[i])).getFullPathName().toStdString());
+
+    if (scores.size() == 1)
+        arguments.push_back (folder.path ("score1.wav"));
+    else
+        arguments.insert (arguments.end(), { "--jobs", "1", "--out-dir", folder.getFolder().getFullPathName().toStdString() });
+
+    const auto run = runRenderer (arguments, { "QUINTARELO_EVENT_RECORDING=" + folder.path ("recording.txt") });
+    EXPECT_EQ (run.exitStatus, 0) << "signal " << run.signal << ": " << run.err;
+
+    const auto recording = readEventRecording (folder.get ("recording.txt"));
+    EXPECT_EQ (recording.size(), 1u) << "instances made";
+    return recording.size() == 1 ? recording.begin()->second : InstanceRecording {};
 }
 
-std::vector<std::string> renderOptions (const RenderSettings& settings)
+// The instance set up for the render, activated, and deactivated and activated again between
+// files; then each file's blocks. What comes after the last block is left open.
+void expectPlayed (const InstanceRecording& instance, const std::vector<Score>& scores, const RenderSettings& settings)
 {
-    return { "--plugin", QUINTARELO_EVENT_RECORDER_BUNDLE, "--rate", std::to_string (settings.sampleRate), "--block",
-             std::to_string (settings.blockSize), "--tail", juce::String (settings.tailSeconds).toStdString(), "--bits", "16" };
-}
+    std::vector<std::string> calls { "initialize",
+                                     "activateBus audio output 0 on",
+                                     "activateBus event input 0 on",
+                                     "setupProcessing offline sample32 " + std::to_string (settings.blockSize) + " " + std::to_string (settings.sampleRate),
+                                     "setActive on",
+                                     "setProcessing on",
+                                     "process" };
 
-std::string recordingVariable (const ScratchFolder& folder)
-{
-    return "QUINTARELO_EVENT_RECORDING=" + folder.path ("recording.txt");
+    for (size_t i = 1; i < scores.size(); ++i)
+        calls.insert (calls.end(), { "setProcessing off", "setActive off", "setActive on", "setProcessing on", "process" });
+
+    const auto numCalls = std::min (calls.size(), instance.calls.size());
+    EXPECT_EQ (std::vector<std::string> (instance.calls.begin(), instance.calls.begin() + (ptrdiff_t) numCalls), calls);
+    ASSERT_EQ (instance.runs.size(), scores.size()) << "runs of blocks";
+
+    for (size_t i = 0; i < scores.size(); ++i)
+    {
+        SCOPED_TRACE ("file " + std::to_string (i + 1));
+        expectBlocks (instance.runs[i], scores[i], settings);
+    }
 }
 
 //==============================================================================
@@ -359,32 +388,13 @@ void PrintTo (const HostCase& c, std::ostream* os)
 
 class EventsReachAnotherInstrument : public ::testing::TestWithParam<HostCase>
 {
-protected:
-    ScratchFolder folder;
 };
 
 TEST_P (EventsReachAnotherInstrument, AsTheFileHoldsThemInTheBlocksTheyFallIn)
 {
     const auto& [settings, firstTrackEnd] = GetParam();
-    const auto score = twoTrackScore (firstTrackEnd);
-
-    auto arguments = renderOptions (settings);
-    arguments.push_back (writeFile (folder.get ("score.mid"), midiFileOf (score)).getFullPathName().toStdString());
-    arguments.push_back (folder.path ("score.wav"));
-
-    const auto run = runRenderer (arguments, { recordingVariable (folder) });
-    ASSERT_EQ (run.exitStatus, 0) << "signal " << run.signal << ": " << run.err;
-
-    const auto recording = readEventRecording (folder.get ("recording.txt"));
-    ASSERT_EQ (recording.size(), 1u) << "instances made";
-    const auto& instance = recording.begin()->second;
-
-    auto calls = startCalls (settings);
-    calls.push_back ("process");
-    ASSERT_GE (instance.calls.size(), calls.size());
-    EXPECT_EQ (std::vector<std::string> (instance.calls.begin(), instance.calls.begin() + (ptrdiff_t) calls.size()), calls);
-    ASSERT_EQ (instance.runs.size(), 1u);
-    expectPlayed (instance.runs[0], score, settings);
+    const std::vector<Score> scores { twoTrackScore (firstTrackEnd) };
+    expectPlayed (playThroughTheRecorder (scores, settings), scores, settings);
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks,
@@ -404,35 +414,10 @@ INSTANTIATE_TEST_SUITE_P (Blocks,
 
 // A batch plays its files one after another on one instance, deactivated and activated again
 // between them; each file's events count from its own first block.
-TEST (EventsReachAnotherInstrument, FromEachFileOfABatchOnItsOwnBlocks)
+TEST (EventsReachAnotherInstrumentInABatch, FromEachFileOnBlocksOfItsOwn)
 {
-    ScratchFolder folder;
     const RenderSettings settings { 44100, 512, 0.1 };
-    const Score scores[] = { twoTrackScore (100000), shortScore() };
-
-    auto arguments = renderOptions (settings);
-    arguments.insert (arguments.end(), { "--jobs", "1" });
-    arguments.push_back (writeFile (folder.get ("a.mid"), midiFileOf (scores[0])).getFullPathName().toStdString());
-    arguments.push_back (writeFile (folder.get ("b.mid"), midiFileOf (scores[1])).getFullPathName().toStdString());
-    arguments.insert (arguments.end(), { "--out-dir", folder.getFolder().getFullPathName().toStdString() });
-
-    const auto run = runRenderer (arguments, { recordingVariable (folder) });
-    ASSERT_EQ (run.exitStatus, 0) << "signal " << run.signal << ": " << run.err;
-
-    const auto recording = readEventRecording (folder.get ("recording.txt"));
-    ASSERT_EQ (recording.size(), 1u) << "instances made";
-    const auto& instance = recording.begin()->second;
-
-    auto calls = startCalls (settings);
-    calls.insert (calls.end(), { "process", "setProcessing off", "setActive off", "setActive on", "setProcessing on", "process" });
-    ASSERT_GE (instance.calls.size(), calls.size());
-    EXPECT_EQ (std::vector<std::string> (instance.calls.begin(), instance.calls.begin() + (ptrdiff_t) calls.size()), calls);
-    ASSERT_EQ (instance.runs.size(), 2u);
-
-    for (size_t file = 0; file < 2; ++file)
-    {
-        SCOPED_TRACE ("file " + std::to_string (file + 1));
-        expectPlayed (instance.runs[file], scores[file], settings);
-    }
+    const std::vector<Score> scores { twoTrackScore (100000), shortScore() };
+    expectPlayed (playThroughTheRecorder (scores, settings), scores, settings);
 }
 } // namespace
