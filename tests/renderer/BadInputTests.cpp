@@ -59,6 +59,16 @@ juce::MemoryBlock slowFile (int numLongestDeltas)
     return rawMidiFile (0, 1, { track });
 }
 
+// One track of a SysEx with a payload of that many bytes and a note.
+juce::MemoryBlock sysexFile (size_t payloadBytes)
+{
+    Bytes track { 0x00 };
+    const auto sysex = sysexInTrack (sysexPayload (payloadBytes));
+    track.insert (track.end(), sysex.begin(), sysex.end());
+    track.insert (track.end(), { 0x00, 0x99, 36, 100, 0x00, 0xff, 0x2f, 0x00 });
+    return rawMidiFile (0, 480, { track });
+}
+
 using Arguments = std::vector<std::string>;
 
 struct BadInput
@@ -132,6 +142,7 @@ std::vector<BadInput> badInputs()
         { "MissingTrack", withInput (cut (twoTracks, 14 + (twoTracks.getSize() - 14) / 2)), 1, "truncated: the file ends before track 2 of 2" },
         { "TempoWithoutItsBytes", withInput (rawMidiFile (0, 480, { { 0x00, 0xff, 0x51, 0x00, 0x83, 0x60, 0x99, 36, 100, 0x00, 0xff, 0x2f, 0x00 } })), 1,
           "track 1 has a tempo change with 0 data bytes, not 3" },
+        { "SysexTooLong", withInput (sysexFile (65528)), 1, "track 1 holds a SysEx of 65530 bytes at tick 0, longer than the 65529 bytes" },
         { "EventsRunTooLong", withInput (slowFile (1)), 1, "its events run for 1250999.8 hours, longer than the 24 hours" },
         { "FrameCountsOverflow",
           [] (const ScratchFolder& f) {

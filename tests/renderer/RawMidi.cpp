@@ -24,6 +24,26 @@ Bytes variableLength (juce::uint32 value)
     return bytes;
 }
 
+Bytes sysexInTrack (const Bytes& payload)
+{
+    Bytes bytes { 0xf0 };
+    const auto length = variableLength ((juce::uint32) payload.size() + 1);
+    bytes.insert (bytes.end(), length.begin(), length.end());
+    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    bytes.push_back (0xf7);
+    return bytes;
+}
+
+Bytes sysexPayload (size_t size)
+{
+    Bytes payload;
+
+    for (size_t i = 0; i < size; ++i)
+        payload.push_back (i == 0 ? 0x7d : (juce::uint8) (i % 128));
+
+    return payload;
+}
+
 juce::MemoryBlock rawMidiFile (int format, int division, const std::vector<Bytes>& tracks)
 {
     juce::MemoryBlock file ("MThd", 4);

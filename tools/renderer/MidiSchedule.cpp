@@ -18,6 +18,11 @@ constexpr size_t largestMidiFileBytes = 16 * 1024 * 1024;
 // number far inside 64 bits.
 constexpr double longestRenderSeconds = 24.0 * 60.0 * 60.0;
 
+// A block's MIDI buffer keeps each event's size, with its 6-byte header, in 16 bits: it refuses a
+// message of more than 65535 bytes, and one of 65530 to 65535 corrupts it as soon as another event
+// is added after it.
+constexpr int longestSysexBytes = 65535 - 6;
+
 juce::MemoryBlock readWhole (const juce::File& file)
 {
     const auto name = file.getFullPathName();
@@ -183,6 +188,11 @@ MidiSchedule::MidiSchedule (const juce::File& file, double rate)
             const auto& message = *next;
             const auto tick = message.getTimeStamp();
             last.first = tick;
+
+            if (message.isSysEx() && message.getRawDataSize() > longestSysexBytes)
+                throw RenderFailure (file.getFullPathName() + ": track " + juce::String (t + 1) + " holds a SysEx of "
+                                     + juce::String (message.getRawDataSize()) + " bytes at tick " + juce::String (tick)
+                                     + ", longer than the " + juce::String (longestSysexBytes) + " bytes quintarelo-render can deliver");
 
             if (! message.isMetaEvent())
                 last.second = tick;
