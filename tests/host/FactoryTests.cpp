@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 using namespace quintarelo::test;
 using namespace Steinberg;
@@ -108,34 +109,19 @@ protected:
         if (HasFatalFailure())
             return;
 
-        const auto index = findClass (processorClass.category);
-        ASSERT_GE (index, 0);
-
-        PClassInfo info {};
-        ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
-        ASSERT_EQ (factory->createInstance (info.cid, Vst::IComponent_iid, (void**) &component), kResultOk);
-        ASSERT_NE (component, nullptr);
-
-        // Nothing the component does here needs a host context.
-        ASSERT_EQ (component->initialize (nullptr), kResultOk);
-        initialised = true;
+        created = std::make_unique<InitialisedComponent> (*factory);
+        ASSERT_TRUE (created->isReady());
+        component = &created->get();
     }
 
     void TearDown() override
     {
-        if (initialised)
-        {
-            EXPECT_EQ (component->terminate(), kResultOk);
-        }
-
-        if (component != nullptr)
-            component->release();
-
+        created.reset();
         RawFactory::TearDown();
     }
 
+    std::unique_ptr<InitialisedComponent> created;
     Vst::IComponent* component = nullptr;
-    bool initialised = false;
 };
 
 // The component and its edit controller, connected the way a host connects them before it asks
