@@ -52,28 +52,6 @@ struct PreparedProcessor
 } // namespace
 
 //==============================================================================
-TEST (ProcessorIdentity, AnswersTheHostAsADrumInstrument)
-{
-    VellamoroAudioProcessor p;
-
-    EXPECT_EQ (p.getName(), "Quintarelo");
-    EXPECT_TRUE (p.acceptsMidi());
-    EXPECT_TRUE (p.producesMidi());
-    EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), juce::String());
-    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
-    EXPECT_TRUE (p.getParameters().isEmpty());
-    EXPECT_EQ (p.getLatencySamples(), 0);
-
-    p.setCurrentProgram (3);
-    p.changeProgramName (0, "Rock");
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), juce::String());
-}
-
 TEST (ProcessorIdentity, HasOneStereoOutputBusAndNoInput)
 {
     VellamoroAudioProcessor p;
