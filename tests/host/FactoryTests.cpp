@@ -17,7 +17,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <memory>
 
 using namespace quintarelo::test;
 using namespace Steinberg;
@@ -336,16 +335,23 @@ TEST_P (RawPlayback, MatchesTheModelBitForBit)
     const auto& scenario = GetParam();
     DrumEngineModel model (decodeKit());
     bool sounded = false;
+    juce::AudioBuffer<float> firstBlock;
 
     for (size_t i = 0; i < scenario.blocks.size(); ++i)
     {
         const auto& block = scenario.blocks[i];
         const auto expected = playModel (model, block);
-        ASSERT_TRUE (sameBits (kit->play (block.numFrames, eventsOf (block.messages)), expected)) << "block " << i;
+        const auto played = kit->play (block.numFrames, eventsOf (block.messages));
+        ASSERT_TRUE (sameBits (played, expected)) << "block " << i;
+
+        if (i == 0)
+            firstBlock = played;
+
         sounded = sounded || ! isSilent (expected);
     }
 
     EXPECT_EQ (sounded, ! scenario.silent);
+    EXPECT_TRUE (soundsBeforeOffsetsWhereStated (scenario, firstBlock));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, RawPlayback, ::testing::ValuesIn (midiScenarios()),
