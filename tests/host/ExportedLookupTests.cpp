@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
@@ -14,6 +15,17 @@ using namespace quintarelo::test;
 namespace
 {
 constexpr int numResources = 12;
+
+// The lookup's hash of a name: h * 31 + c over its bytes taken as signed, wrapping at 2^32.
+std::uint32_t hashOf (const std::string& name)
+{
+    std::uint32_t hash = 0;
+
+    for (char c : name)
+        hash = hash * 31u + (std::uint32_t) (std::int32_t) (signed char) c;
+
+    return hash;
+}
 
 class ExportedLookup : public ::testing::Test
 {
@@ -79,6 +91,13 @@ TEST_F (ExportedLookup, NamesThatAreNotResourcesFindNothing)
     for (const auto& notResource : notResourceNames (resourceNames))
     {
         SCOPED_TRACE (notResource.kind);
+
+        // Only a name with a resource's hash gets past the switch to the comparison of the names.
+        if (notResource.sharesHashWith)
+        {
+            ASSERT_EQ (hashOf (*notResource.name), hashOf (*notResource.sharesHashWith));
+        }
+
         int size = 12345;
         EXPECT_EQ (getNamedResource (notResource.get(), size), nullptr);
         EXPECT_EQ (size, 0);

@@ -9,11 +9,14 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 using namespace quintarelo::test;
 using namespace Steinberg;
@@ -108,34 +111,19 @@ protected:
         if (HasFatalFailure())
             return;
 
-        const auto index = findClass (processorClass.category);
-        ASSERT_GE (index, 0);
-
-        PClassInfo info {};
-        ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
-        ASSERT_EQ (factory->createInstance (info.cid, Vst::IComponent_iid, (void**) &component), kResultOk);
-        ASSERT_NE (component, nullptr);
-
-        // Nothing the component does here needs a host context.
-        ASSERT_EQ (component->initialize (nullptr), kResultOk);
-        initialised = true;
+        created = std::make_unique<InitialisedComponent> (*factory);
+        ASSERT_TRUE (created->isReady());
+        component = &created->get();
     }
 
     void TearDown() override
     {
-        if (initialised)
-        {
-            EXPECT_EQ (component->terminate(), kResultOk);
-        }
-
-        if (component != nullptr)
-            component->release();
-
+        created.reset();
         RawFactory::TearDown();
     }
 
+    std::unique_ptr<InitialisedComponent> created;
     Vst::IComponent* component = nullptr;
-    bool initialised = false;
 };
 
 // The component and its edit controller, connected the way a host connects them before it asks
@@ -297,7 +285,6 @@ TEST_F (RawComponent, ArrangesItsOutputAsLeftAndRight)
     Vst::SpeakerArrangement arrangement = 0;
     EXPECT_EQ (processor->getBusArrangement (Vst::kOutput, 0, arrangement), kResultOk);
     EXPECT_EQ (arrangement, Vst::SpeakerArr::kStereo);
-    EXPECT_TRUE (processor->canProcessSampleSize (Vst::kSample32) == kResultTrue);
 
     processor->release();
 }
@@ -328,22 +315,43 @@ TEST_F (RawComponent, SavesNoStateOfItsOwn)
     EXPECT_EQ (std::memcmp (bytes.data(), zeros, 8), 0);
 }
 
+// What a host reads once it has set the processor up for a rate and a block size: no latency to
+// make up for, no tail to play on after the last note, and 32-bit samples only.
+using RawProcessing = RawKitTest;
+
+TEST_F (RawProcessing, HasNoLatencyNoTailAndOnlyThirtyTwoBitSamples)
+{
+    auto& processor = kit->getProcessor();
+
+    EXPECT_EQ (processor.getLatencySamples(), 0u);
+    EXPECT_EQ (processor.getTailSamples(), Vst::kNoTail);
+    EXPECT_EQ (processor.canProcessSampleSize (Vst::kSample32), kResultTrue);
+    EXPECT_EQ (processor.canProcessSampleSize (Vst::kSample64), kResultFalse);
+}
+
 //==============================================================================
 TEST_P (RawPlayback, MatchesTheModelBitForBit)
 {
     const auto& scenario = GetParam();
     DrumEngineModel model (decodeKit());
     bool sounded = false;
+    juce::AudioBuffer<float> firstBlock;
 
     for (size_t i = 0; i < scenario.blocks.size(); ++i)
     {
         const auto& block = scenario.blocks[i];
         const auto expected = playModel (model, block);
-        ASSERT_TRUE (sameBits (kit->play (block.numFrames, eventsOf (block.messages)), expected)) << "block " << i;
+        const auto played = kit->play (block.numFrames, eventsOf (block.messages));
+        ASSERT_TRUE (sameBits (played, expected)) << "block " << i;
+
+        if (i == 0)
+            firstBlock = played;
+
         sounded = sounded || ! isSilent (expected);
     }
 
     EXPECT_EQ (sounded, ! scenario.silent);
+    EXPECT_TRUE (soundsBeforeOffsetsWhereStated (scenario, firstBlock));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, RawPlayback, ::testing::ValuesIn (midiScenarios()),
@@ -378,4 +386,44 @@ TEST_F (RawController, OffersOneFixedEditorViewOfFourHundredByThreeHundredForX11
     view->release();
 
     EXPECT_EQ (controller->createView ("settings"), nullptr) << "a view of a kind the plug-in does not have";
+}
+
+// The plug-in has no parameters and one program without a name. All a host lists besides is the
+// framework's: its bypass switch and a parameter for every MIDI controller of every channel.
+TEST_F (RawController, ListsOneUnnamedProgramAndNoParametersButTheFrameworksOwn)
+{
+    constexpr int32 midiControllerParameters = 16 * Vst::kCountCtrlNumber;
+    ASSERT_EQ (controller->getParameterCount(), 1 + midiControllerParameters);
+    int bypassSwitches = 0, midiControllers = 0;
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+        const auto title = toAscii (info.title);
+
+        if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            ++bypassSwitches;
+        else if (title.rfind ("MIDI CC ", 0) == 0)
+            ++midiControllers;
+        else
+            ADD_FAILURE() << "a parameter of the plug-in's own: " << title;
+    }
+
+    EXPECT_EQ (bypassSwitches, 1);
+    EXPECT_EQ (midiControllers, midiControllerParameters);
+
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (controller->queryInterface (Vst::IUnitInfo_iid, (void**) &units), kResultOk);
+    EXPECT_EQ (units->getProgramListCount(), 1);
+
+    Vst::ProgramListInfo programs {};
+    EXPECT_EQ (units->getProgramListInfo (0, programs), kResultTrue);
+    EXPECT_EQ (programs.programCount, 1);
+
+    Vst::String128 name {};
+    EXPECT_EQ (units->getProgramName (programs.id, 0, name), kResultTrue);
+    EXPECT_EQ (toAscii (name), "");
+
+    units->release();
 }

@@ -55,17 +55,24 @@ std::vector<Block> randomBlocks (juce::int64 seed)
     return blocks;
 }
 
+// What a run of blocks played: whether anything sounded, and the first block as the host got it.
+struct Played
+{
+    bool sounded = false;
+    juce::AudioBuffer<float> firstBlock;
+};
+
 // Plays the blocks through a fresh instance and a fresh model; each block must match in every
-// bit, and no MIDI may come back out. Returns whether anything sounded.
-bool playsLikeTheModel (double sampleRate, const std::vector<Block>& blocks)
+// bit, and no MIDI may come back out.
+Played playLikeTheModel (double sampleRate, const std::vector<Block>& blocks)
 {
     auto kit = loadKit (sampleRate, maxBlockSize);
 
     if (kit == nullptr)
-        return false;
+        return {};
 
     DrumEngineModel model (decodeKit());
-    bool sounded = false;
+    Played result;
     juce::AudioBuffer<float> played;
 
     for (size_t i = 0; i < blocks.size(); ++i)
@@ -78,13 +85,16 @@ bool playsLikeTheModel (double sampleRate, const std::vector<Block>& blocks)
         EXPECT_TRUE (midiOut.isEmpty()) << "block " << i << " sent " << midiOut.getNumEvents() << " MIDI events";
 
         if (::testing::Test::HasFailure())
-            return sounded;
+            return result;
 
-        sounded = sounded || ! isSilent (expected);
+        if (i == 0)
+            result.firstBlock = played;
+
+        result.sounded = result.sounded || ! isSilent (expected);
     }
 
     EXPECT_TRUE (isSilent (played)) << "still sounding at the end";
-    return sounded;
+    return result;
 }
 
 const auto sampleRates = ::testing::Values (44100.0, 48000.0);
@@ -138,11 +148,12 @@ class HostedPlayback : public ::testing::TestWithParam<std::tuple<MidiScenario, 
 TEST_P (HostedPlayback, MatchesTheModelBitForBit)
 {
     const auto& [scenario, sampleRate] = GetParam();
-    const bool sounded = playsLikeTheModel (sampleRate, scenario.blocks);
+    const auto played = playLikeTheModel (sampleRate, scenario.blocks);
 
     if (! HasFailure())
     {
-        EXPECT_EQ (sounded, ! scenario.silent) << "a scenario that plays nothing matches any plug-in that plays nothing";
+        EXPECT_EQ (played.sounded, ! scenario.silent) << "a scenario that plays nothing matches any plug-in that plays nothing";
+        EXPECT_TRUE (soundsBeforeOffsetsWhereStated (scenario, played.firstBlock));
     }
 }
 
@@ -157,34 +168,10 @@ class HostedRandomPlayback : public ::testing::TestWithParam<double>
 
 TEST_P (HostedRandomPlayback, BlocksOfEverySizeMatchTheModelBitForBit)
 {
-    EXPECT_TRUE (playsLikeTheModel (GetParam(), randomBlocks (20240611)));
+    EXPECT_TRUE (playLikeTheModel (GetParam(), randomBlocks (20240611)).sounded);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, HostedRandomPlayback, sampleRates, [] (const auto& test) { return rateName (test.param); });
-
-//==============================================================================
-// A note at frame n of a block sounds from the block's first frame, exactly as one at frame 0.
-// Every sample has sound within its first 32 frames, so each offset changes what a plug-in that
-// honoured it would play.
-TEST (HostedTiming, NoteOffsetsAreIgnored)
-{
-    for (const int offset : { 32, 300, maxBlockSize - 1 })
-    {
-        SCOPED_TRACE ("offset " + std::to_string (offset));
-        auto atOffset = loadKit (44100.0, maxBlockSize);
-        auto atStart = loadKit (44100.0, maxBlockSize);
-        ASSERT_TRUE (atOffset != nullptr && atStart != nullptr);
-
-        juce::MidiBuffer midiOut;
-        auto played = playHosted (*atOffset, { maxBlockSize, { on (1, 38, 100, offset) } }, midiOut);
-        const auto reference = playHosted (*atStart, { maxBlockSize, { on (1, 38, 100) } }, midiOut);
-
-        EXPECT_TRUE (sameBits (played, reference));
-
-        juce::AudioBuffer<float> beforeOffset (played.getArrayOfWritePointers(), 2, offset);
-        EXPECT_FALSE (isSilent (beforeOffset));
-    }
-}
 
 //==============================================================================
 // However the host prepares again, the kit is back and nothing from before is still sounding.

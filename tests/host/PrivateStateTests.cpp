@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 
@@ -87,6 +88,37 @@ const std::vector<BrokenChunk>& otherTrees()
     return chunks;
 }
 
+// Every chunk above, which leaves the bypass state as it was.
+std::vector<BrokenChunk> ignoredChunks()
+{
+    auto chunks = brokenChunks();
+    chunks.insert (chunks.end(), otherTrees().begin(), otherTrees().end());
+    return chunks;
+}
+
+void PrintTo (const BrokenChunk& chunk, std::ostream* os) { *os << chunk.what; }
+
+// A chunk's description as a test name: its letters and digits, each word capitalised.
+std::string nameOf (const BrokenChunk& chunk)
+{
+    std::string name;
+    bool wordStart = true;
+
+    for (const char* c = chunk.what; *c != 0; ++c)
+    {
+        if (std::isalnum ((unsigned char) *c) == 0)
+        {
+            wordStart = true;
+            continue;
+        }
+
+        name += wordStart ? (char) std::toupper ((unsigned char) *c) : *c;
+        wordStart = false;
+    }
+
+    return name;
+}
+
 // Long enough for any chunk here to be read many times over, short of the hangs they once caused.
 constexpr double hangLimitSeconds = 5.0;
 
@@ -146,23 +178,6 @@ TEST_F (RawPrivateState, SavesTheChunkTheFrameworkWrites)
     EXPECT_EQ (getState(), savedChunk (false));
 }
 
-TEST_F (RawPrivateState, IgnoresBrokenPrivateData)
-{
-    const auto saved = getState();
-    DrumEngineModel model (decodeKit());
-    int round = 0;
-
-    for (const auto& broken : brokenChunks())
-    {
-        SCOPED_TRACE (broken.what);
-        restore (broken.chunk);
-
-        EXPECT_EQ (getState(), saved);
-        EXPECT_TRUE (sameBits (playNote (round), playModelNote (model, round)));
-        ++round;
-    }
-}
-
 // The controller switches bypass on, as a host's bypass button does, and the chunk then saved
 // switches it on in a fresh component: it plays nothing, and starts no voice for later, until a
 // chunk saved without bypass switches it off again.
@@ -192,22 +207,38 @@ TEST_F (RawPrivateState, RestoresTheBypassStateItSaved)
     EXPECT_TRUE (sameBits (playNote (1), playModelNote (model, 1)));
 }
 
-TEST_F (RawPrivateState, LeavesTheBypassStateForPrivateDataItNeverWrites)
+// A chunk whose private part is broken, or one the wrapper never writes, is ignored whether bypass
+// is on or off: the component saves what it saved before, plays on the voices it has and starts
+// new ones as its model does, or plays nothing while bypassed.
+class RawIgnoredPrivateState : public RawPrivateState, public ::testing::WithParamInterface<std::tuple<bool, BrokenChunk>>
 {
-    restore (savedChunk (true));
+};
 
-    for (const auto& other : otherTrees())
+TEST_P (RawIgnoredPrivateState, LeavesTheBypassStateAsItWas)
+{
+    const auto& [bypassed, ignored] = GetParam();
+
+    if (bypassed)
+        restore (savedChunk (true));
+
+    DrumEngineModel model (decodeKit());
+    const auto before = playNote (0);
+    restore (ignored.chunk);
+    EXPECT_EQ (getState(), savedChunk (bypassed));
+    const auto after = playNote (1);
+
+    if (bypassed)
     {
-        SCOPED_TRACE (other.what);
-        restore (other.chunk);
-        EXPECT_EQ (getState(), savedChunk (true));
-        EXPECT_TRUE (isSilent (playNote (0)));
+        EXPECT_TRUE (isSilent (before) && isSilent (after));
     }
-
-    for (const auto& broken : brokenChunks())
+    else
     {
-        SCOPED_TRACE (broken.what);
-        restore (broken.chunk);
-        EXPECT_EQ (getState(), savedChunk (true));
+        EXPECT_TRUE (sameBits (before, playModelNote (model, 0)));
+        EXPECT_TRUE (sameBits (after, playModelNote (model, 1)));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Chunks,
+                          RawIgnoredPrivateState,
+                          ::testing::Combine (::testing::Bool(), ::testing::ValuesIn (ignoredChunks())),
+                          [] (const auto& test) { return (std::get<0> (test.param) ? "Bypassed" : "Playing") + nameOf (std::get<1> (test.param)); });

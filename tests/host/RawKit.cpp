@@ -85,7 +85,7 @@ juce::AudioBuffer<float> HostOutput::getPlayed() const
 }
 
 //==============================================================================
-RawKit::RawKit (IPluginFactory& factory, int maxBlockSize, double sampleRate)
+InitialisedComponent::InitialisedComponent (IPluginFactory& factory)
 {
     for (int32 i = 0; i < factory.countClasses() && component == nullptr; ++i)
     {
@@ -105,18 +105,37 @@ RawKit::RawKit (IPluginFactory& factory, int maxBlockSize, double sampleRate)
 
     // Nothing the component does here needs a host context.
     initialised = component->initialize (nullptr) == kResultOk;
+
+    if (! initialised)
+        ADD_FAILURE() << "the component did not initialise";
+}
+
+InitialisedComponent::~InitialisedComponent()
+{
+    if (initialised)
+    {
+        EXPECT_EQ (component->terminate(), kResultOk);
+    }
+
+    if (component != nullptr)
+        component->release();
+}
+
+//==============================================================================
+RawKit::RawKit (IPluginFactory& factory, int maxBlockSize, double sampleRate) : component (factory)
+{
     Vst::IAudioProcessor* audioProcessor = nullptr;
 
-    if (! initialised || component->queryInterface (Vst::IAudioProcessor_iid, (void**) &audioProcessor) != kResultOk)
+    if (! component.isReady() || getComponent().queryInterface (Vst::IAudioProcessor_iid, (void**) &audioProcessor) != kResultOk)
     {
-        ADD_FAILURE() << "the component did not initialise as an audio processor";
+        ADD_FAILURE() << "the component is no audio processor";
         return;
     }
 
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
     EXPECT_EQ (audioProcessor->setupProcessing (setup), kResultOk);
-    EXPECT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-    EXPECT_EQ (component->activateBus (Vst::kEvent, Vst::kInput, 0, true), kResultOk);
+    EXPECT_EQ (getComponent().activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
+    EXPECT_EQ (getComponent().activateBus (Vst::kEvent, Vst::kInput, 0, true), kResultOk);
     processor = audioProcessor;
     activate();
 }
@@ -128,19 +147,11 @@ RawKit::~RawKit()
         deactivate();
         processor->release();
     }
-
-    if (initialised)
-    {
-        EXPECT_EQ (component->terminate(), kResultOk);
-    }
-
-    if (component != nullptr)
-        component->release();
 }
 
 void RawKit::activate()
 {
-    EXPECT_EQ (component->setActive (true), kResultOk);
+    EXPECT_EQ (getComponent().setActive (true), kResultOk);
     active = true;
     processor->setProcessing (true);
 }
@@ -150,7 +161,7 @@ void RawKit::deactivate()
     if (active)
     {
         processor->setProcessing (false);
-        EXPECT_EQ (component->setActive (false), kResultOk);
+        EXPECT_EQ (getComponent().setActive (false), kResultOk);
         active = false;
     }
 }

@@ -60,9 +60,29 @@ private:
     Steinberg::Vst::AudioBusBuffers bus {};
 };
 
-// The bundle's processor component created from a factory and driven through nothing but the VST 3
-// interfaces, the way a host drives it: set up for a largest block, buses switched on, activated,
-// then processed block by block. Failures are reported to the running test.
+// The bundle's processor component created from a factory and initialised, as a host has it
+// before it asks about buses. Failures are reported to the running test.
+class InitialisedComponent
+{
+public:
+    explicit InitialisedComponent (Steinberg::IPluginFactory& factory);
+    ~InitialisedComponent();
+
+    bool isReady() const noexcept { return initialised; }
+
+    Steinberg::Vst::IComponent& get() noexcept { return *component; }
+
+private:
+    Steinberg::Vst::IComponent* component = nullptr;
+    bool initialised = false;
+
+    InitialisedComponent (const InitialisedComponent&) = delete;
+    InitialisedComponent& operator= (const InitialisedComponent&) = delete;
+};
+
+// The bundle's processor component driven through nothing but the VST 3 interfaces, the way a
+// host drives it: set up for a largest block, buses switched on, activated, then processed block
+// by block. Failures are reported to the running test.
 class RawKit
 {
 public:
@@ -71,7 +91,7 @@ public:
 
     bool isReady() const noexcept { return processor != nullptr; }
 
-    Steinberg::Vst::IComponent& getComponent() noexcept { return *component; }
+    Steinberg::Vst::IComponent& getComponent() noexcept { return component.get(); }
     Steinberg::Vst::IAudioProcessor& getProcessor() noexcept { return *processor; }
 
     // setActive and setProcessing, in the order a host calls them.
@@ -85,9 +105,9 @@ public:
     juce::AudioBuffer<float> play (int numFrames, std::vector<Steinberg::Vst::Event> events);
 
 private:
-    Steinberg::Vst::IComponent* component = nullptr;
+    InitialisedComponent component;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
-    bool initialised = false, active = false;
+    bool active = false;
 
     RawKit (const RawKit&) = delete;
     RawKit& operator= (const RawKit&) = delete;

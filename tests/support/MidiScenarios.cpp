@@ -1,5 +1,8 @@
 #include "MidiScenarios.h"
 
+#include "BufferChecks.h"
+
+#include <algorithm>
 #include <array>
 
 namespace quintarelo::test
@@ -106,8 +109,9 @@ std::vector<MidiScenario> midiScenarios()
          { { 1, 1.0f }, { 2, gainAt100 } });
 
     // Each note sounds from the block's first frame, whatever its offset.
-    add ("NotesAtOffsetsInTheBlock", { { maxBlockSize, { on (1, 36, 90, 1), on (2, 38, 80, 255), on (3, 42, 127, 511) } } },
+    add ("NotesAtOffsetsInTheBlock", { { maxBlockSize, { on (1, 36, 90, 32), on (2, 38, 80, 255), on (3, 42, 127, 511) } } },
          { { 0, gainAt90 }, { 2, gainAt80 }, { 6, 1.0f } });
+    scenarios.back().soundsBeforeOffsets = true;
 
     // Voices start in the order of their events, which sets the order their frames are added in.
     add ("ChordInEventOrder", { { maxBlockSize, { on (1, 40, 20, 9), on (2, 37, 127, 9), on (3, 45, 64, 200) } } },
@@ -137,5 +141,24 @@ std::vector<MidiScenario> midiScenarios()
     }
 
     return scenarios;
+}
+
+::testing::AssertionResult soundsBeforeOffsetsWhereStated (const MidiScenario& scenario, const juce::AudioBuffer<float>& firstBlock)
+{
+    if (! scenario.soundsBeforeOffsets)
+        return ::testing::AssertionSuccess();
+
+    int firstOffset = firstBlock.getNumSamples();
+
+    for (const auto& m : scenario.blocks.front().messages)
+        if (m.message.isNoteOn())
+            firstOffset = std::min (firstOffset, m.offset);
+
+    const juce::AudioBuffer<float> beforeOffset (const_cast<float* const*> (firstBlock.getArrayOfReadPointers()), firstBlock.getNumChannels(), firstOffset);
+
+    if (isSilent (beforeOffset))
+        return ::testing::AssertionFailure() << "silent up to frame " << firstOffset << ", the first note's offset";
+
+    return ::testing::AssertionSuccess();
 }
 } // namespace quintarelo::test

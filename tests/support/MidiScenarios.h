@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <utility>
@@ -41,10 +43,20 @@ struct MidiScenario
     // scenario states them.
     std::vector<std::pair<int, float>> firstVoices;
 
+    // The first block sounds before the first of its notes' offsets, where the scenario says so.
+    // A note sounds from its block's first frame, and every sample has sound within its first 32
+    // frames, so that from an offset of 32 on a plug-in that honoured offsets would play silence
+    // first; the model alone would not tell, since it plays the same as the plug-in.
+    bool soundsBeforeOffsets = false;
+
     static constexpr int maxBlockSize = 512;
 };
 
 std::vector<MidiScenario> midiScenarios();
+
+// The scenario's first block as a host played it sounds before its notes' offsets, where the
+// scenario says it must.
+::testing::AssertionResult soundsBeforeOffsetsWhereStated (const MidiScenario& scenario, const juce::AudioBuffer<float>& firstBlock);
 
 inline void PrintTo (const MidiScenario& scenario, std::ostream* os) { *os << scenario.name; }
 

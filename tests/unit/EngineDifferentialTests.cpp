@@ -161,8 +161,10 @@ INSTANTIATE_TEST_SUITE_P (Random, EngineDifferential, ::testing::Values (
     RandomRun { "LargeBlocks", 2, 2000, 4096, 8, 2 },
     RandomRun { "BlocksOfUpTo32Frames", 3, 4000, 32, 2, 2 },
     RandomRun { "HundredsOfVoices", 4, 300, 2048, 200, 2 },
+    RandomRun { "NoOutputChannels", 7, 1500, 1024, 4, 0 },
     RandomRun { "MonoOutput", 5, 1500, 1024, 4, 1 },
-    RandomRun { "SixChannelOutput", 6, 1500, 1024, 4, 6 }),
+    RandomRun { "SixChannelOutput", 6, 1500, 1024, 4, 6 },
+    RandomRun { "EightChannelOutput", 8, 1500, 1024, 4, 8 }),
     [] (const auto& test) { return std::string (test.param.name); });
 // clang-format on
 

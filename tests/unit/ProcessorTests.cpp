@@ -52,28 +52,6 @@ struct PreparedProcessor
 } // namespace
 
 //==============================================================================
-TEST (ProcessorIdentity, AnswersTheHostAsADrumInstrument)
-{
-    VellamoroAudioProcessor p;
-
-    EXPECT_EQ (p.getName(), "Quintarelo");
-    EXPECT_TRUE (p.acceptsMidi());
-    EXPECT_TRUE (p.producesMidi());
-    EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), juce::String());
-    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
-    EXPECT_TRUE (p.getParameters().isEmpty());
-    EXPECT_EQ (p.getLatencySamples(), 0);
-
-    p.setCurrentProgram (3);
-    p.changeProgramName (0, "Rock");
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), juce::String());
-}
-
 TEST (ProcessorIdentity, HasOneStereoOutputBusAndNoInput)
 {
     VellamoroAudioProcessor p;
@@ -119,13 +97,6 @@ TEST (ProcessorState, IsEmptyAndIgnoresWhatItIsGiven)
 }
 
 //==============================================================================
-TEST (ProcessorLoading, DecodesNothingUntilPrepared)
-{
-    VellamoroAudioProcessor p;
-    EXPECT_TRUE (p.getSampleTable().empty());
-    EXPECT_TRUE (p.getActiveVoices().empty());
-}
-
 // Every slot holds its file's 16-bit frames as s / 32768, compared with the PCM bytes themselves.
 TEST (ProcessorLoading, FillsTheSlotsInOrderWithTheDecodedFiles)
 {
@@ -161,73 +132,104 @@ TEST (ProcessorLoading, FillsTheSlotsInOrderWithTheDecodedFiles)
     }
 }
 
-TEST (ProcessorLoading, ReleaseEmptiesEverythingAndPrepareRestoresTheSameKit)
+namespace
 {
-    PreparedProcessor prepared;
-    auto& p = prepared.processor;
-    const auto kit = decodeKit();
-
-    prepared.play (midiOf ({ { 0x99, 49, 127 } })); // a long crash, still sounding
-    ASSERT_FALSE (p.getActiveVoices().empty());
-
-    p.releaseResources();
-    EXPECT_TRUE (p.getSampleTable().empty());
-    EXPECT_TRUE (p.getActiveVoices().empty());
-
-    // Preparing twice without a release keeps the twelve slots too.
-    for (int round = 0; round < 2; ++round)
-    {
-        p.prepareToPlay (48000.0, 512);
-        ASSERT_EQ (p.getSampleTable().size(), kit.size());
-
-        for (size_t slot = 0; slot < kit.size(); ++slot)
-            EXPECT_TRUE (sameBits (p.getSampleTable()[slot], kit[slot])) << "slot " << slot;
-    }
-
-    EXPECT_TRUE (isSilent (prepared.play ({}))) << "a voice from before the release is still playing";
-}
-
-// That many voices start in one block without the audio thread growing the voice list, after the
-// first prepare and after a release and a prepare again.
-TEST (ProcessorLoading, StartsTheReservedNumberOfVoicesWithoutGrowingTheList)
+// The steps a host may take with a processor, one after another, and what the processor holds
+// after each: the whole kit or nothing, and how many voices. Blocks are of 256 frames, their
+// notes crashes, which sound far longer than any run of blocks here.
+struct LifecycleStep
 {
-    PreparedProcessor prepared;
-    auto& p = prepared.processor;
-    juce::MidiBuffer midi;
-
-    for (size_t i = 0; i < VellamoroAudioProcessor::reservedVoices; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1 + (int) i % 16, 49, (juce::uint8) 100), (int) i % 256);
-
-    for (int round = 0; round < 2; ++round)
+    enum Action
     {
-        SCOPED_TRACE (round);
-        const auto* storage = p.getActiveVoices().data();
-        prepared.play (midi);
+        none,
+        prepare,
+        release,
+        play
+    };
 
-        EXPECT_EQ (p.getActiveVoices().size(), VellamoroAudioProcessor::reservedVoices);
-        EXPECT_EQ (p.getActiveVoices().data(), storage) << "the voice list grew in the audio callback";
+    const char* what;
+    Action action;
+    double sampleRate; // to prepare at
+    int blockSize;     // to prepare for
+    size_t notes;      // to play in one block
+    bool holdsKit;
+    size_t voices;
+};
 
-        p.releaseResources();
-        p.prepareToPlay (44100.0, 256);
-    }
-}
+constexpr auto reserved = VellamoroAudioProcessor::reservedVoices;
 
-// Without a sample table (not prepared, or released) there is nothing a note-on could play.
-TEST (ProcessorLoading, NotesBeforePrepareOrAfterReleasePlayNothing)
+// clang-format off
+const LifecycleStep lifecycle[] = {
+    // what                                               action                  rate     block  notes     kit    voices
+    { "constructed",                                      LifecycleStep::none,    0.0,     0,     0,        false, 0 },
+    { "notes before the first prepare",                   LifecycleStep::play,    0.0,     0,     2,        false, 0 },
+    { "prepared at 44.1 kHz for 4096 frames",             LifecycleStep::prepare, 44100.0, 4096,  0,        true,  0 },
+    { "the reserved number of voices in one block",       LifecycleStep::play,    0.0,     0,     reserved, true,  reserved },
+    { "released with all of them sounding",               LifecycleStep::release, 0.0,     0,     0,        false, 0 },
+    { "notes after the release",                          LifecycleStep::play,    0.0,     0,     2,        false, 0 },
+    { "prepared at 48 kHz for 512 frames",                LifecycleStep::prepare, 48000.0, 512,   0,        true,  0 },
+    { "a block without notes: nothing from before",       LifecycleStep::play,    0.0,     0,     0,        true,  0 },
+    { "a crash",                                          LifecycleStep::play,    0.0,     0,     1,        true,  1 },
+    { "prepared again at the same rate and size",         LifecycleStep::prepare, 48000.0, 512,   0,        true,  1 },
+    { "prepared again at 44.1 kHz for 256 frames",        LifecycleStep::prepare, 44100.0, 256,   0,        true,  1 },
+    { "a block without notes: the crash goes on",         LifecycleStep::play,    0.0,     0,     0,        true,  1 },
+    { "released",                                         LifecycleStep::release, 0.0,     0,     0,        false, 0 },
+    { "prepared at 44.1 kHz for 256 frames",              LifecycleStep::prepare, 44100.0, 256,   0,        true,  0 },
+    { "the reserved number of voices again",              LifecycleStep::play,    0.0,     0,     reserved, true,  reserved },
+};
+// clang-format on
+} // namespace
+
+// After every step the kit is all there, slot for slot as the model decodes it, or not at all; a
+// block sounds exactly when voices are left to play, and the audio callback never moves the voice
+// list, which prepareToPlay reserves room in.
+TEST (ProcessorLifecycle, EveryStepLeavesTheKitAndTheVoicesItShould)
 {
     VellamoroAudioProcessor p;
-    juce::AudioBuffer<float> output (2, 128);
-    auto midi = midiOf ({ { 0x90, 36, 127 }, { 0x90, 47, 127 } });
+    const auto kit = decodeKit();
 
-    p.processBlock (output, midi);
-    EXPECT_TRUE (isSilent (output));
-    EXPECT_TRUE (p.getActiveVoices().empty());
+    for (const auto& step : lifecycle)
+    {
+        SCOPED_TRACE (step.what);
 
-    p.prepareToPlay (44100.0, 128);
-    p.releaseResources();
-    p.processBlock (output, midi);
-    EXPECT_TRUE (isSilent (output));
-    EXPECT_TRUE (p.getActiveVoices().empty());
+        if (step.action == LifecycleStep::prepare)
+            p.prepareToPlay (step.sampleRate, step.blockSize);
+        else if (step.action == LifecycleStep::release)
+            p.releaseResources();
+        else if (step.action == LifecycleStep::play)
+        {
+            juce::MidiBuffer midi;
+
+            for (size_t i = 0; i < step.notes; ++i)
+                midi.addEvent (juce::MidiMessage::noteOn (1 + (int) i % 16, 49, (juce::uint8) 100), (int) i % 256);
+
+            // Filled, so that silence is something the processor wrote.
+            juce::AudioBuffer<float> output (2, 256);
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill (output.getWritePointer (channel), 0.5f, 256);
+
+            const auto* storage = p.getActiveVoices().data();
+            p.processBlock (output, midi);
+
+            EXPECT_EQ (isSilent (output), step.voices == 0);
+            EXPECT_EQ (p.getActiveVoices().data(), storage) << "the voice list grew in the audio callback";
+        }
+
+        EXPECT_EQ (p.getActiveVoices().size(), step.voices);
+
+        const auto& table = p.getSampleTable();
+
+        if (! step.holdsKit)
+        {
+            EXPECT_TRUE (table.empty());
+            continue;
+        }
+
+        ASSERT_EQ (table.size(), kit.size());
+
+        for (size_t slot = 0; slot < kit.size(); ++slot)
+            EXPECT_TRUE (sameBits (table[slot], kit[slot])) << "slot " << slot;
+    }
 }
 
 //==============================================================================
@@ -258,45 +260,4 @@ TEST (ProcessorVoices, AVoiceContinuesIntoTheNextBlockAndEndsWithItsSample)
 
     EXPECT_TRUE (sameBits (played, expected));
     EXPECT_TRUE (prepared.processor.getActiveVoices().empty());
-}
-
-// Channels past the first two are silent, whatever they held before.
-TEST (ProcessorOutputs, WideOutputsCarryTheDrumsOnTheFirstTwoChannelsOnly)
-{
-    PreparedProcessor wide, stereo;
-    const auto midi = midiOf ({ { 0x90, 36, 127 }, { 0x90, 49, 64 } });
-
-    juce::AudioBuffer<float> output (8, 256);
-    for (int channel = 0; channel < 8; ++channel)
-        juce::FloatVectorOperations::fill (output.getWritePointer (channel), 0.5f, 256);
-
-    auto events = midi;
-    wide.processor.processBlock (output, events);
-    const auto reference = stereo.play (midi);
-
-    EXPECT_TRUE (isSilent (output, 2));
-
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_EQ (std::memcmp (output.getReadPointer (channel), reference.getReadPointer (channel), 256 * sizeof (float)), 0);
-}
-
-// A mono or channel-less output gets what it has room for, and the voices still move on in time.
-TEST (ProcessorOutputs, NarrowOutputsGetTheChannelsTheyHave)
-{
-    for (int channels : { 1, 0 })
-    {
-        SCOPED_TRACE (channels);
-        PreparedProcessor narrow, stereo;
-        const auto midi = midiOf ({ { 0x90, 38, 127 } });
-
-        const auto first = narrow.play (midi, 300, channels);
-        const auto reference = stereo.play (midi, 300);
-
-        if (channels == 1)
-        {
-            EXPECT_EQ (std::memcmp (first.getReadPointer (0), reference.getReadPointer (0), 300 * sizeof (float)), 0);
-        }
-
-        EXPECT_TRUE (sameBits (narrow.play ({}, 300), stereo.play ({}, 300)));
-    }
 }

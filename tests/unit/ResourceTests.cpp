@@ -2,7 +2,6 @@
 // every WAV file, read straight from the RIFF layout.
 
 #include "BinaryData.h"
-#include "NotResourceNames.h"
 #include "WavLayout.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +21,6 @@ struct Resource
     const char* fileName;
     const char* const* data; // the exported pointer variable
     int bytes;
-    std::uint32_t nameHash;
     std::uint32_t sampleRate;
     std::uint32_t frames;
     double peakDecibels; // where the one gain for the whole kit puts the file's peak
@@ -31,30 +29,20 @@ struct Resource
 // In table order, which is not the slot order.
 const Resource resources[] = {
     // clang-format off
-    { "bass_wav",       "bass.wav",        &BinaryData::bass_wav,       58896,  0x9A2E798C, 44100, 14713, -6.17 },
-    { "clap_wav",       "clap.wav",        &BinaryData::clap_wav,       48208,  0x2912B085, 48000, 12041, -2.00 },
-    { "crash_wav",      "crash.wav",       &BinaryData::crash_wav,      320522, 0x6E1D3254, 44100, 80111, -8.23 },
-    { "floortom_wav",   "floor-tom.wav",   &BinaryData::floortom_wav,   88408,  0x14F738F3, 44100, 22091, -4.19 },
-    { "hihat_wav",      "hihat.wav",       &BinaryData::hihat_wav,      58352,  0x00C64727, 44100, 14577, -13.15 },
-    { "hihatfoot_wav",  "hihat-foot.wav",  &BinaryData::hihatfoot_wav,  56004,  0x605B5F95, 44100, 13990, -12.77 },
-    { "hihatopen_wav",  "hihat-open.wav",  &BinaryData::hihatopen_wav,  88252,  0x2AC72B71, 44100, 22052, -13.10 },
-    { "ride_wav",       "ride.wav",        &BinaryData::ride_wav,       162256, 0xA5152725, 44100, 40553, -10.48 },
-    { "sharedrum_wav",  "share-drum.wav",  &BinaryData::sharedrum_wav,  58848,  0xE7B2E7B2, 44100, 14701, -2.08 },
-    { "sharestick_wav", "share-stick.wav", &BinaryData::sharestick_wav, 59240,  0x03322DBE, 44100, 14799, -5.76 },
-    { "tom1_wav",       "tom1.wav",        &BinaryData::tom1_wav,       88544,  0xBEBBBBCC, 44100, 22125, -2.81 },
-    { "tom2_wav",       "tom2.wav",        &BinaryData::tom2_wav,       88196,  0xBEC9D34D, 44100, 22038, -2.78 },
+    { "bass_wav",       "bass.wav",        &BinaryData::bass_wav,       58896,  44100, 14713, -6.17 },
+    { "clap_wav",       "clap.wav",        &BinaryData::clap_wav,       48208,  48000, 12041, -2.00 },
+    { "crash_wav",      "crash.wav",       &BinaryData::crash_wav,      320522, 44100, 80111, -8.23 },
+    { "floortom_wav",   "floor-tom.wav",   &BinaryData::floortom_wav,   88408,  44100, 22091, -4.19 },
+    { "hihat_wav",      "hihat.wav",       &BinaryData::hihat_wav,      58352,  44100, 14577, -13.15 },
+    { "hihatfoot_wav",  "hihat-foot.wav",  &BinaryData::hihatfoot_wav,  56004,  44100, 13990, -12.77 },
+    { "hihatopen_wav",  "hihat-open.wav",  &BinaryData::hihatopen_wav,  88252,  44100, 22052, -13.10 },
+    { "ride_wav",       "ride.wav",        &BinaryData::ride_wav,       162256, 44100, 40553, -10.48 },
+    { "sharedrum_wav",  "share-drum.wav",  &BinaryData::sharedrum_wav,  58848,  44100, 14701, -2.08 },
+    { "sharestick_wav", "share-stick.wav", &BinaryData::sharestick_wav, 59240,  44100, 14799, -5.76 },
+    { "tom1_wav",       "tom1.wav",        &BinaryData::tom1_wav,       88544,  44100, 22125, -2.81 },
+    { "tom2_wav",       "tom2.wav",        &BinaryData::tom2_wav,       88196,  44100, 22038, -2.78 },
     // clang-format on
 };
-
-std::uint32_t expectedHash (const std::string& name)
-{
-    std::uint32_t hash = 0;
-
-    for (char c : name)
-        hash = hash * 31u + (std::uint32_t) (std::int32_t) (signed char) c;
-
-    return hash;
-}
 
 class EmbeddedResource : public ::testing::TestWithParam<Resource>
 {};
@@ -143,33 +131,5 @@ TEST (ResourceTables, ListNamesAndFileNamesInTableOrder)
     {
         EXPECT_STREQ (BinaryData::namedResourceList[i], resources[i].name);
         EXPECT_STREQ (BinaryData::originalFilenames[i], resources[i].fileName);
-    }
-}
-
-TEST (ResourceLookup, NamesThatAreNotResourcesFindNothing)
-{
-    std::vector<std::string> resourceNames;
-
-    for (const auto& r : resources)
-        resourceNames.emplace_back (r.name);
-
-    for (const auto& notResource : notResourceNames (resourceNames))
-    {
-        SCOPED_TRACE (notResource.kind);
-
-        // Only a name with a resource's hash gets past the switch to the comparison of the names,
-        // so these near misses carry the hash the table lists for it.
-        if (notResource.sharesHashWith)
-        {
-            const auto* r = std::find_if (std::begin (resources), std::end (resources),
-                                          [&] (const Resource& candidate) { return candidate.name == *notResource.sharesHashWith; });
-            ASSERT_NE (r, std::end (resources));
-            ASSERT_EQ (expectedHash (*notResource.name), r->nameHash);
-        }
-
-        int size = 12345;
-        EXPECT_EQ (BinaryData::getNamedResource (notResource.get(), size), nullptr);
-        EXPECT_EQ (size, 0);
-        EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (notResource.get()), nullptr);
     }
 }
