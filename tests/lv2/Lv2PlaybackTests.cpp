@@ -103,18 +103,27 @@ Played playThrough (LilvInstrument& instrument, const std::vector<Block>& blocks
     return played;
 }
 
-// Plays the blocks through a fresh instance for blocks of up to maxBlockLength frames and checks
-// what it plays against the model's audio over the same blocks.
-void expectPlaysLikeTheModel (const MidiScenario& scenario, const std::vector<Block>& blocks, const juce::AudioBuffer<float>& expected,
-                              double sampleRate, int maxBlockLength)
+// Plays the blocks through a fresh instance for blocks of up to maxBlockLength frames, checks what
+// it plays against the model's audio over the same blocks, and returns what it played.
+juce::AudioBuffer<float> expectPlaysLikeTheModel (const MidiScenario& scenario, const std::vector<Block>& blocks, const juce::AudioBuffer<float>& expected,
+                                                  double sampleRate, int maxBlockLength)
 {
     LilvBundle bundle (QUINTARELO_LV2_BUNDLE_PATH, QUINTARELO_LV2_CORE_SPECIFICATION);
     const auto* plugin = bundle.findPlugin (QUINTARELO_LV2_URI);
-    ASSERT_NE (plugin, nullptr);
+
+    if (plugin == nullptr)
+    {
+        ADD_FAILURE() << "no plug-in " << QUINTARELO_LV2_URI << " in the bundle";
+        return {};
+    }
 
     LilvInstrument instrument (bundle, *plugin, sampleRate, maxBlockLength);
-    ASSERT_TRUE (instrument.isReady()) << instrument.getError();
-    ASSERT_EQ (instrument.getNumAudioOutputs(), 2);
+
+    if (! instrument.isReady() || instrument.getNumAudioOutputs() != 2)
+    {
+        ADD_FAILURE() << "no instance with two audio outputs: " << instrument.getError();
+        return {};
+    }
 
     const auto played = playThrough (instrument, blocks);
 
@@ -131,6 +140,8 @@ void expectPlaysLikeTheModel (const MidiScenario& scenario, const std::vector<Bl
     std::cout << scenario.name << " at " << sampleRate << " Hz, blocks of up to " << maxBlockLength << " frames: "
               << played.audio.getNumSamples() << " frames in " << blocks.size() << " blocks compared, " << played.midiIn
               << " MIDI events in, " << played.midiOut << " out" << std::endl;
+
+    return played.audio;
 }
 
 const auto scenarios = ::testing::ValuesIn (midiScenarios());
@@ -144,7 +155,14 @@ class Lv2ScenarioPlayback : public ::testing::TestWithParam<std::tuple<MidiScena
 TEST_P (Lv2ScenarioPlayback, MatchesTheModelBitForBitInItsOwnBlocks)
 {
     const auto& [scenario, sampleRate] = GetParam();
-    expectPlaysLikeTheModel (scenario, scenario.blocks, playModelOver (scenario.blocks), sampleRate, MidiScenario::maxBlockSize);
+    auto played = expectPlaysLikeTheModel (scenario, scenario.blocks, playModelOver (scenario.blocks), sampleRate,
+                                           MidiScenario::maxBlockSize);
+
+    if (played.getNumSamples() > 0)
+    {
+        const juce::AudioBuffer<float> firstBlock (played.getArrayOfWritePointers(), played.getNumChannels(), scenario.blocks.front().numFrames);
+        EXPECT_TRUE (soundsBeforeOffsetsWhereStated (scenario, firstBlock));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios,
