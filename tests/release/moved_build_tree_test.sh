@@ -10,17 +10,7 @@ bundle=${2:?$usage}
 build=${3:?$usage}
 groove=${4:?$usage}
 
-source "$(dirname "${BASH_SOURCE[0]}")/traced_paths.sh"
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 moved=$scratch/moved
 moved_renderer=$moved/${renderer#"$build"/}
@@ -42,5 +32,4 @@ grep -qE "\"$moved_bundle/Contents/x86_64-linux/Quintarelo.so\".* = [0-9]+$" ren
 HOME=$scratch/home run_traced help.log "$moved_renderer" --help >/dev/null || fail "--help failed"
 ! traced_paths help.log | grep -F ".vst3" || fail "--help looked for a bundle (above)"
 
-[[ $failures -eq 0 ]] || exit 1
-echo "PASS"
+finish

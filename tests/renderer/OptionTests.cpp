@@ -33,6 +33,30 @@ RenderOptions oneFile()
     return options;
 }
 
+// Every field, named, so that a difference shows which.
+std::vector<std::string> fieldsOf (const RenderOptions& o)
+{
+    juce::StringArray inputs;
+
+    for (const auto& input : o.inputs)
+        inputs.add (input.getFullPathName());
+
+    return { "plugin " + o.plugin.getFullPathName().toStdString(),
+             "input " + o.input.getFullPathName().toStdString(),
+             "output " + o.output.getFullPathName().toStdString(),
+             "picture " + o.picture.getFullPathName().toStdString(),
+             "inputs " + inputs.joinIntoString (" ").toStdString(),
+             "outputFolder " + o.outputFolder.getFullPathName().toStdString(),
+             "picturesWanted " + std::to_string (o.picturesWanted),
+             "jobs " + std::to_string (o.jobs),
+             "sampleRate " + std::to_string (o.sampleRate),
+             "blockSize " + std::to_string (o.blockSize),
+             "tailSeconds " + std::to_string (o.tailSeconds),
+             "bits " + std::to_string (o.bits),
+             "force " + std::to_string (o.force),
+             "helpWanted " + std::to_string (o.helpWanted) };
+}
+
 std::vector<Accepted> accepted()
 {
     return {
@@ -76,22 +100,8 @@ TEST_P (AcceptedCommandLines, GiveTheOptionsTheyName)
 
     auto expected = oneFile();
     GetParam().fromDefault (expected);
-    const auto options = parseOptions (arguments, {});
 
-    EXPECT_EQ (options.plugin, expected.plugin);
-    EXPECT_EQ (options.input, expected.input);
-    EXPECT_EQ (options.output, expected.output);
-    EXPECT_EQ (options.picture, expected.picture);
-    EXPECT_EQ (options.inputs, expected.inputs);
-    EXPECT_EQ (options.outputFolder, expected.outputFolder);
-    EXPECT_EQ (options.picturesWanted, expected.picturesWanted);
-    EXPECT_EQ (options.jobs, expected.jobs);
-    EXPECT_EQ (options.sampleRate, expected.sampleRate);
-    EXPECT_EQ (options.blockSize, expected.blockSize);
-    EXPECT_EQ (options.tailSeconds, expected.tailSeconds);
-    EXPECT_EQ (options.bits, expected.bits);
-    EXPECT_EQ (options.force, expected.force);
-    EXPECT_FALSE (options.helpWanted);
+    EXPECT_EQ (fieldsOf (parseOptions (arguments, {})), fieldsOf (expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, AcceptedCommandLines, ::testing::ValuesIn (accepted()), [] (const auto& test) { return test.param.name; });

@@ -61,7 +61,7 @@ public:
     std::string make_help (const CLI::App* app, std::string, CLI::AppFormatMode mode) const override
     {
         return "Usage: quintarelo-render [options] IN.mid OUT.wav\n"
-               "       quintarelo-render [options] IN.mid... --out-dir DIR\n"
+               "   or: quintarelo-render [options] IN.mid... --out-dir DIR\n"
                + app->get_description() + "\n" + make_groups (app, mode);
     }
 };
@@ -107,7 +107,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     const std::vector<int> bitDepths { 16, 24, 32 };
     valueOption ("--bits", options.bits, "WAV sample format; 32 is floating point (default: " + text (options.bits) + ")", "16|24|32")
         ->transform (plainNumber (true))
-        ->check (CLI::IsMember (bitDepths));
+        ->check (CLI::IsMember (bitDepths).description (""));
 
     const std::string picture = "also draw the waveform into a PNG (with --out-dir: --picture, into DIR/IN.png)";
 
