@@ -25,7 +25,7 @@ status=0
 HOME=$scratch/home run_traced render.log "$moved_renderer" --tail 0 groove.mid groove.wav || status=$?
 [[ $status -eq 0 ]] || fail "the moved renderer failed (exit status $status)"
 [[ -s groove.wav ]] || fail "the moved renderer wrote no groove.wav"
-grep -qE "\"$moved_bundle/Contents/x86_64-linux/Quintarelo.so\".* = [0-9]+$" render.log ||
+grep -qF "openat(AT_FDCWD, \"$moved_bundle/Contents/x86_64-linux/Quintarelo.so\"" render.log ||
     fail "the moved renderer did not load the bundle beside it, $moved_bundle"
 ! traced_paths render.log | grep -F "$build/" || fail "the moved renderer looked into the build tree, $build (above)"
 

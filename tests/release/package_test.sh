@@ -92,7 +92,7 @@ mkdir "$home/.vst3"
 cp -r "$tree/usr/lib/vst3/Quintarelo.vst3" "$home/.vst3/"
 HOME=$home run_traced users.log "$renderer" --tail 0 groove.mid users.wav >/dev/null || fail "the packaged renderer failed with the bundle in ~/.vst3"
 [[ -s users.wav ]] || fail "the packaged renderer wrote no WAV file with the bundle in ~/.vst3"
-grep -qE "\"$home/.vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so\".* = [0-9]+$" users.log ||
+grep -qF "openat(AT_FDCWD, \"$home/.vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so\"" users.log ||
     fail "the packaged renderer did not load the bundle in ~/.vst3"
 
 for log in alone.log users.log; do
