@@ -5,8 +5,9 @@ set -euo pipefail
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
-# the framework's VST 3 wrapper (framework-fixes/).
-packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config)
+# the framework's VST 3 wrapper (framework-fixes/). The renderer reads its options with CLI11,
+# and help2man makes its man page of its --help.
+packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config libcli11-dev help2man)
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -19,10 +20,10 @@ else
     packages+=(juce-modules-source)
 fi
 
-# The Debian package: dpkg-shlibdeps and dpkg-gencontrol compute and write its control file, and
-# lintian checks the result. The test suite builds the package too.
+# The Debian package: CPack computes its Depends with dpkg-shlibdeps, on the binaries that file
+# finds, and lintian checks the result. The test suite builds the package too.
 if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
-    packages+=(dpkg-dev lintian)
+    packages+=(dpkg-dev file lintian)
 fi
 
 if [[ "${1:-}" == "--tests" ]]; then
@@ -41,7 +42,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     # The release tests install the package in fresh Debian roots.
     packages+=(debootstrap)
     # The renderer's tests trace its calls to the file system, to see each file on the disk
-    # before it is named, and write on a FAT volume, which cannot make a file without a name.
+    # before it is named and where it looks for its bundle, and write on a FAT volume, which cannot
+    # make a file without a name.
     packages+=(strace fusefat dosfstools)
 fi
 

@@ -37,5 +37,5 @@ scripts/fuzz.sh
 # The tests tree is a Release with the package's flags, so its bundle and renderer are what a
 # Release build packages.
 package=build/tests/release-package/quintarelo_1.0.0_amd64.deb
-packaging/build-deb.sh build/tests "$package"
+cpack --config build/tests/CPackConfig.cmake -B build/tests/release-package >/dev/null
 scripts/debian-roots-test.sh --package "$package"

@@ -1,27 +1,26 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this build tree twice and checks it: the same bytes both times,
-# exactly the files it should hold where Debian expects them, stripped binaries, Depends computed
-# from them, a man page that renders cleanly, the licences, and nothing lintian calls an error or
-# a warning.
+# Makes the Debian package of this build tree twice with CPack and checks it: the same bytes both
+# times, exactly the files it should hold where Debian expects them, stripped binaries, Depends
+# computed from them, a man page that renders cleanly, the licences, nothing lintian calls an error
+# or a warning, and no path of the source or build folder in any of its files. Its renderer, run
+# under strace, must look for its bundle only in ~/.vst3 and /usr/lib/vst3, then in that order.
 set -euo pipefail
 
-build=${1:?usage: package_test.sh BUILD-DIR SOURCE-ROOT}
-root=${2:?usage: package_test.sh BUILD-DIR SOURCE-ROOT}
+build=$(realpath "${1:?usage: package_test.sh BUILD-DIR SOURCE-ROOT}")
+root=$(realpath "${2:?usage: package_test.sh BUILD-DIR SOURCE-ROOT}")
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$root/tests/release/checks.sh"
 
-failures=0
+for copy in first second; do
+    if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/$copy" >"$scratch/$copy.log" 2>&1; then
+        cat "$scratch/$copy.log" >&2
+        echo "FAIL: cpack could not make the package" >&2
+        exit 1
+    fi
+done
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-deb=$scratch/first.deb
-bash "$root/packaging/build-deb.sh" "$build" "$deb"
-bash "$root/packaging/build-deb.sh" "$build" "$scratch/second.deb"
-cmp -s "$deb" "$scratch/second.deb" || fail "two packages of the same build differ"
+deb=$scratch/first/quintarelo_1.0.0_amd64.deb
+cmp -s "$deb" "$scratch/second/quintarelo_1.0.0_amd64.deb" || fail "two packages of the same build differ"
 echo "package: $(stat -c %s "$deb") bytes"
 
 # mode, owner and path of every file, and nothing else
@@ -79,6 +78,33 @@ for line in "Upstream-Name: Quintarelo" "License: GPL-3+" "License: MIT" " Permi
     grep -qxF "$line" "$copyright" || fail "the copyright file has no line \"$line\""
 done
 
+! grep -rlF -e "$root" -e "$build" "$tree" || fail "the files above hold the path of the source or the build folder"
+
+# Run from the package's tree, with an empty home folder, then with the bundle in ~/.vst3.
+renderer=$tree/usr/bin/quintarelo-render
+home=$scratch/home
+mkdir -p "$home"
+cp "$root/tools/demo/demo-groove.mid" "$scratch/groove.mid"
+cd "$scratch"
+
+HOME=$home run_traced alone.log "$renderer" --tail 0 groove.mid alone.wav 2>/dev/null || true
+mkdir "$home/.vst3"
+cp -r "$tree/usr/lib/vst3/Quintarelo.vst3" "$home/.vst3/"
+HOME=$home run_traced users.log "$renderer" --tail 0 groove.mid users.wav >/dev/null || fail "the packaged renderer failed with the bundle in ~/.vst3"
+[[ -s users.wav ]] || fail "the packaged renderer wrote no WAV file with the bundle in ~/.vst3"
+grep -qF "openat(AT_FDCWD, \"$home/.vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so\"" users.log ||
+    fail "the packaged renderer did not load the bundle in ~/.vst3"
+
+for log in alone.log users.log; do
+    ! traced_paths "$log" | grep -F -e "$root" -e "$build" || fail "the packaged renderer looked into the source or build folder ($log, above)"
+    ! traced_paths "$log" | grep -F .vst3 | grep -v -e "^$home/.vst3/Quintarelo.vst3" -e "^/usr/lib/vst3/Quintarelo.vst3" ||
+        fail "the packaged renderer looked for a bundle outside ~/.vst3 and /usr/lib/vst3 ($log, above)"
+done
+
+mapfile -t searched < <(grep -oE "\"($home/.vst3|/usr/lib/vst3)/Quintarelo.vst3\"" alone.log | tr -d '"' | awk '!seen[$0]++')
+[[ ${searched[*]} == "$home/.vst3/Quintarelo.vst3 /usr/lib/vst3/Quintarelo.vst3" ]] ||
+    fail "with no bundle in ~/.vst3, the packaged renderer looked for one in: ${searched[*]:-nothing} (not ~/.vst3, then /usr/lib/vst3)"
+
 if command -v lintian >/dev/null; then
     findings=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
     grep -E '^[EW]: ' <<<"$findings" && fail "lintian reports errors or warnings"
@@ -86,5 +112,4 @@ else
     fail "lintian is not installed (scripts/install-packages.sh --tests installs it)"
 fi
 
-[[ $failures -eq 0 ]] || exit 1
-echo "PASS"
+finish

@@ -13,6 +13,19 @@ using namespace quintarelo::render;
 
 namespace
 {
+// The build tree lays its bundle out at QUINTARELO_BUILD_TREE_BUNDLE, relative to the folder of
+// its own renderer; the renderer built to be installed has none.
+PluginSearch pluginSearch()
+{
+    const juce::String relativeBundle (QUINTARELO_BUILD_TREE_BUNDLE);
+
+    if (relativeBundle.isEmpty())
+        return {};
+
+    // From where the program runs, so that a build tree that is moved still finds its bundle.
+    return { juce::File ("/proc/self/exe").getLinkedTarget().getParentDirectory().getChildFile (relativeBundle) };
+}
+
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
     std::unique_ptr<Vst3Instrument> instrument;
@@ -53,11 +66,12 @@ int main (int argc, char* argv[])
         for (int i = 1; i < argc; ++i)
             arguments.add (juce::CharPointer_UTF8 (argv[i]));
 
-        const auto options = parseOptions (arguments);
+        const auto search = pluginSearch();
+        const auto options = parseOptions (arguments, search);
 
         if (options.helpWanted)
         {
-            std::cout << usage();
+            std::cout << usage (search);
             return 0;
         }
 

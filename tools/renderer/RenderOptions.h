@@ -2,6 +2,8 @@
 
 #include "RenderFailure.h"
 
+#include <optional>
+
 namespace quintarelo::render
 {
 // The most files a batch renders at once.
@@ -27,11 +29,21 @@ struct RenderOptions
     bool helpWanted = false;
 };
 
-juce::String usage();
+// Where the renderer looks for the instrument when no --plugin is given.
+struct PluginSearch
+{
+    // The bundle of the build tree the program runs from, where that tree lays it out; none for the
+    // program that is installed, which looks only where hosts look.
+    std::optional<juce::File> buildBundle;
 
-// The bundle the build produced, else the one installed in ~/.vst3, else the system-wide one.
-juce::File defaultPlugin();
+    // The first that exists of the build's bundle, ~/.vst3/Quintarelo.vst3 and
+    // /usr/lib/vst3/Quintarelo.vst3; the user's when none does.
+    juce::File find() const;
+};
+
+// The --help text, made by the parser from its options.
+juce::String usage (const PluginSearch& search);
 
 // Throws a RenderFailure with usageExitStatus for anything it cannot accept.
-RenderOptions parseOptions (const juce::StringArray& arguments);
+RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSearch& search);
 } // namespace quintarelo::render

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks that the package is reproducible: clones the current commit (what is committed, not the
+# working tree) into two folders of different paths, runs the README's main command,
+# scripts/build-and-install.sh, in the first, then scripts/package.sh in both, and compares the two
+# packages byte for byte. Prints the time each step took and, when they differ, which files do.
+# The clones' ~/.vst3 is a folder of their own; both are removed afterwards.
+# usage: reproducibility-check.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+commit=$(git -C "$root" rev-parse HEAD)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+first=$work/first
+second=$work/clones/at/another/depth
+mkdir -p "$work/home" "$(dirname "$second")"
+
+timed() {
+    local started=$SECONDS
+    "$@" >"$work/step.log" 2>&1 || {
+        tail -n 40 "$work/step.log" >&2
+        echo "FAIL: $*" >&2
+        exit 1
+    }
+    echo "$(( SECONDS - started )) s: ${*/#$work\//}"
+}
+
+started=$SECONDS
+
+for clone in "$first" "$second"; do
+    git clone --quiet --no-checkout "$root" "$clone"
+    git -C "$clone" checkout --quiet --detach "$commit"
+done
+
+echo "Commit $(git -C "$root" rev-parse --short HEAD) in $first and $second, on $(nproc) cores"
+HOME=$work/home timed bash "$first/scripts/build-and-install.sh"
+HOME=$work/home timed bash "$first/scripts/package.sh"
+HOME=$work/home timed bash "$second/scripts/package.sh"
+
+deb=build/release/quintarelo_1.0.0_amd64.deb
+
+if ! cmp -s "$first/$deb" "$second/$deb"; then
+    for clone in "$first" "$second"; do
+        dpkg-deb -R "$clone/$deb" "$clone/unpacked"
+    done
+    echo "FAIL: the two packages differ; these files in them:" >&2
+    (cd "$first/unpacked" && find . -type f -print0 | sort -z | while IFS= read -r -d '' file; do
+        cmp -s "$file" "$second/unpacked/$file" || echo "    $file" >&2
+    done)
+    exit 1
+fi
+
+echo "PASS: the same package, $(stat -c %s "$first/$deb") bytes, in $(( SECONDS - started )) s"

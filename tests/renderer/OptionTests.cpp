@@ -1,0 +1,108 @@
+// The command lines the renderer accepts, read in-process, in the forms its options have always
+// taken: values after a space or an equals sign, in base 10 whatever their leading zeros, the
+// last of an option given twice, options after the file names.
+
+#include "RenderOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quintarelo::render;
+
+namespace
+{
+struct Accepted
+{
+    std::string name;
+    std::vector<juce::String> arguments;              // after --plugin kit.vst3
+    std::function<void (RenderOptions&)> fromDefault; // what they change in the defaults
+};
+
+void PrintTo (const Accepted& c, std::ostream* os) { *os << c.name; }
+
+juce::File here (const char* name) { return juce::File::getCurrentWorkingDirectory().getChildFile (name); }
+
+// One render of in.mid into out.wav, the defaults as --help states them.
+RenderOptions oneFile()
+{
+    RenderOptions options;
+    options.plugin = here ("kit.vst3");
+    options.input = here ("in.mid");
+    options.output = here ("out.wav");
+    return options;
+}
+
+// Every field, named, so that a difference shows which.
+std::vector<std::string> fieldsOf (const RenderOptions& o)
+{
+    juce::StringArray inputs;
+
+    for (const auto& input : o.inputs)
+        inputs.add (input.getFullPathName());
+
+    return { "plugin " + o.plugin.getFullPathName().toStdString(),
+             "input " + o.input.getFullPathName().toStdString(),
+             "output " + o.output.getFullPathName().toStdString(),
+             "picture " + o.picture.getFullPathName().toStdString(),
+             "inputs " + inputs.joinIntoString (" ").toStdString(),
+             "outputFolder " + o.outputFolder.getFullPathName().toStdString(),
+             "picturesWanted " + std::to_string (o.picturesWanted),
+             "jobs " + std::to_string (o.jobs),
+             "sampleRate " + std::to_string (o.sampleRate),
+             "blockSize " + std::to_string (o.blockSize),
+             "tailSeconds " + std::to_string (o.tailSeconds),
+             "bits " + std::to_string (o.bits),
+             "force " + std::to_string (o.force),
+             "helpWanted " + std::to_string (o.helpWanted) };
+}
+
+std::vector<Accepted> accepted()
+{
+    return {
+        { "Defaults", { "in.mid", "out.wav" }, [] (RenderOptions&) {} },
+        { "ValuesAfterASpace",
+          { "--rate", "48000", "--block", "64", "--tail", "0.5", "--bits", "32", "in.mid", "out.wav" },
+          [] (RenderOptions& o) { o.sampleRate = 48000; o.blockSize = 64; o.tailSeconds = 0.5; o.bits = 32; } },
+        { "ValuesAfterAnEqualsSign",
+          { "--rate=8000", "--block=16384", "--tail=600", "--bits=16", "in.mid", "out.wav" },
+          [] (RenderOptions& o) { o.sampleRate = 8000; o.blockSize = 16384; o.tailSeconds = 600; o.bits = 16; } },
+        { "LeadingZerosAreStillBase10",
+          { "--block", "010", "--rate", "044100", "--bits", "016", "--tail", "00.25", "in.mid", "out.wav" },
+          [] (RenderOptions& o) { o.blockSize = 10; o.bits = 16; o.tailSeconds = 0.25; } },
+        { "TailWithoutAWholePart", { "--tail", ".5", "in.mid", "out.wav" }, [] (RenderOptions& o) { o.tailSeconds = 0.5; } },
+        { "TheLastOfTwoCounts", { "--rate", "8000", "--rate", "96000", "in.mid", "out.wav" }, [] (RenderOptions& o) { o.sampleRate = 96000; } },
+        { "OptionsAfterTheFiles",
+          { "in.mid", "out.wav", "--force", "--picture", "out.png" },
+          [] (RenderOptions& o) { o.force = true; o.picture = here ("out.png"); } },
+        { "Batch",
+          { "--out-dir", "renders", "a.mid", "b.mid", "--picture", "--jobs", "3" },
+          [] (RenderOptions& o) {
+              o.input = o.output = juce::File();
+              o.outputFolder = here ("renders");
+              o.inputs = { here ("a.mid"), here ("b.mid") };
+              o.picturesWanted = true;
+              o.jobs = 3;
+          } },
+    };
+}
+
+class AcceptedCommandLines : public ::testing::TestWithParam<Accepted>
+{
+};
+
+TEST_P (AcceptedCommandLines, GiveTheOptionsTheyName)
+{
+    juce::StringArray arguments { "--plugin", "kit.vst3" };
+
+    for (const auto& argument : GetParam().arguments)
+        arguments.add (argument);
+
+    auto expected = oneFile();
+    GetParam().fromDefault (expected);
+
+    EXPECT_EQ (fieldsOf (parseOptions (arguments, {})), fieldsOf (expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AcceptedCommandLines, ::testing::ValuesIn (accepted()), [] (const auto& test) { return test.param.name; });
+} // namespace
