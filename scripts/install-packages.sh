@@ -34,6 +34,11 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(clang libclang-rt-14-dev llvm)
     # The release tests install the package in fresh Debian roots.
     packages+=(debootstrap)
+    # The LV2 bundle in the hosts that speak LV2: Ardour's Lua session (ardour7-lua, with the
+    # ardour package above) and jalv, headless and with its GTK window, under a JACK server on
+    # the dummy backend; the JACK client that plays into jalv and records it builds against
+    # libjack.
+    packages+=(jalv jackd2 libjack-jackd2-dev)
 fi
 
 missing=()
