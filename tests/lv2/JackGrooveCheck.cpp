@@ -32,20 +32,23 @@ constexpr int sampleRate = 48000;
 constexpr int tailSeconds = 2;
 constexpr auto noStart = std::numeric_limits<jack_nframes_t>::max();
 
-// Cycles start at the server's frame times; the two clients count frames from the first cycle
-// that starts at or after the chosen frame time, which is the same cycle for both.
+// Cycles start at the server's frame times. Each client counts the groove's frames from its first
+// cycle that starts at or after the chosen frame time; both run in every cycle, so that is the
+// same cycle for both.
 class SharedStart
 {
 public:
     void startAtOrAfter (jack_nframes_t frameTime) { start.store (frameTime); }
 
-    // The frame of the groove at the start of the cycle, or -1 before the groove's first cycle.
+    // The groove's frame at the start of the cycle, or -1 before the groove's first cycle, which
+    // the client's origin holds from then on.
     juce::int64 grooveFrameOf (jack_nframes_t cycleStart, juce::int64& origin) const
     {
         const auto chosen = start.load();
 
         if (origin < 0)
         {
+            // Frame times wrap around: a cycle before the chosen time lies "far ahead" of it.
             if (chosen == noStart || (jack_nframes_t) (cycleStart - chosen) > std::numeric_limits<jack_nframes_t>::max() / 2)
                 return -1;
 
@@ -97,7 +100,7 @@ public:
         {
             const auto* raw = note.message.getRawData();
             notes.push_back ({ note.frame, { raw[0], raw[1], raw[2] } });
-            cycles.push_back (-1);
+            sentAt.push_back (-1);
         }
 
         if (client.handle != nullptr)
@@ -107,8 +110,8 @@ public:
     Client client;
     jack_port_t* port = nullptr;
 
-    // The cycle each note went out in, counted from the groove's first; -1 for none.
-    std::vector<juce::int64> cycles;
+    // The groove's frame each note went out at, in its cycle; -1 for none.
+    std::vector<juce::int64> sentAt;
     std::atomic<int> notesSent { 0 };
 
     int process (jack_nframes_t numFrames)
@@ -124,12 +127,12 @@ public:
         {
             // A note whose cycle went by unplayed, after an xrun, is still sent, late: the xrun
             // already voids the run.
-            const auto offset = (jack_nframes_t) std::max<juce::int64> (0, notes[i].frame - first);
+            const auto offset = std::max<juce::int64> (0, notes[i].frame - first);
 
-            if (jack_midi_event_write (buffer, offset, notes[i].bytes.data(), notes[i].bytes.size()) != 0)
+            if (jack_midi_event_write (buffer, (jack_nframes_t) offset, notes[i].bytes.data(), notes[i].bytes.size()) != 0)
                 break;
 
-            cycles[i] = first / numFrames;
+            sentAt[i] = first + offset;
             notesSent.store ((int) i + 1);
         }
 
@@ -306,13 +309,17 @@ int check (const char* server, const juce::String& host)
     if (player.client.oddCycles.load() > 0 || recorder.client.oddCycles.load() > 0)
         return fail ("cycles of another length than the period " + std::to_string (period));
 
-    for (size_t i = 0; i < groove.size(); ++i)
-        if (player.cycles[i] != groove[i].frame / period)
-            return fail ("note " + std::to_string (i) + " at frame " + std::to_string (groove[i].frame) + " went out in cycle "
-                         + std::to_string (player.cycles[i]) + ", not " + std::to_string (groove[i].frame / period));
+    if (player.notesSent.load() != (int) groove.size())
+        return fail ("only " + std::to_string (player.notesSent.load()) + " of " + std::to_string (groove.size()) + " notes went out");
 
-    // Every note went out in the cycle its frame falls in, so the model plays in blocks of the period.
-    const auto expected = playModelInBlocks (groove, totalFrames, (int) period);
+    // The model plays each note in the cycle it went out in, which JACK hands to the host's
+    // cycle of the same frames.
+    auto sent = groove;
+
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i].frame = player.sentAt[i];
+
+    const auto expected = playModelInBlocks (sent, totalFrames, (int) period);
 
     if (const auto same = sameBits (recorder.recording, expected); ! same)
         return fail ("the recording differs from the engine model played in blocks of " + std::to_string (period) + " frames: " + same.message());
