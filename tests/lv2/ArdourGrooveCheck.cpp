@@ -2,7 +2,7 @@
 // engine model:
 //   quintarelo_ardour_groove_check write GROOVE.txt
 //   quintarelo_ardour_groove_check compare IN.wav CYCLE LATENCY
-// ardour_export_groove.lua reads GROOVE.txt and prints the session's CYCLE and LATENCY. Exit status
+// ardour/export_groove.lua reads GROOVE.txt and prints the session's CYCLE and LATENCY. Exit status
 // 0 when every sample of the export has the model's bits.
 
 #include "BufferChecks.h"

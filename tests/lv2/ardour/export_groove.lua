@@ -1,12 +1,12 @@
 -- Makes an Ardour session of one MIDI track with the instrument's LV2 on it, puts the groove
 -- into a MIDI region on the track and exports the session as a 32-bit float WAV file.
--- usage: ardourN-lua ardour_export_groove.lua GROOVE.txt SESSION_FOLDER OUT.wav
+-- usage: ardourN-lua export_groove.lua GROOVE.txt SESSION_FOLDER OUT.wav
 -- GROOVE.txt, as the groove check writes it:
 --   uri URI                    the plug-in to load
 --   rate HZ                    the session's sample rate
 --   frames N                   how much to export, from the session's start
 --   note TICK LENGTH CHANNEL NOTE VELOCITY   one line a note, ticks at 960 a beat, 120 bpm
--- The export format comes from the preset named on the way in (EXPORT_PRESET). Prints the
+-- The export format comes from the preset whose id is in EXPORT_PRESET. Prints the
 -- session's cycle length and output latency on the line "cycle N latency L", for the check.
 
 local groove_file, session_folder, out_file = arg[1], arg[2], arg[3]
@@ -16,7 +16,7 @@ local function fail (message)
 	os.exit (1)
 end
 
-if not out_file then fail ("usage: ardour_export_groove.lua GROOVE.txt SESSION_FOLDER OUT.wav") end
+if not out_file then fail ("usage: export_groove.lua GROOVE.txt SESSION_FOLDER OUT.wav") end
 
 local groove = { notes = {} }
 for line in io.lines (groove_file) do
