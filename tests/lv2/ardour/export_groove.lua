@@ -68,6 +68,15 @@ local notes_in_region = 0
 for _ in ARDOUR.LuaAPI.note_list (model):iter () do notes_in_region = notes_in_region + 1 end
 if notes_in_region ~= #groove.notes then fail (string.format ("the region holds %d notes, the groove %d", notes_in_region, #groove.notes)) end
 
+-- Ardour makes up for the outputs' latency in its process thread, a cycle or so after the track
+-- is added; a track that is not yet compensated plays its region that much late into the export.
+local cycles = 0
+while track:playback_latency (false) ~= Session:worst_output_latency () do
+	if cycles == 100 then fail (string.format ("the track's playback latency stayed at %d, not the outputs' %d", track:playback_latency (false), Session:worst_output_latency ())) end
+	ARDOUR.LuaAPI.wait_for_process_callback (1, 1000)
+	cycles = cycles + 1
+end
+
 local export = Session:simple_export ()
 local folder, name = out_file:match ("^(.*)/([^/]+)%.wav$")
 export:set_folder (folder)
@@ -77,6 +86,6 @@ if not export:set_preset (os.getenv ("EXPORT_PRESET")) then fail ("Ardour has no
 if not export:check_outputs () then fail ("the session has no outputs to export") end
 if not export:run_export () then fail ("the export failed") end
 
-print (string.format ("Ardour session at %d Hz: %d notes in a region on a MIDI track into %s, %d frames exported",
-                      Session:nominal_sample_rate (), notes_in_region, tracks:front ():the_instrument ():display_name (), frames))
+print (string.format ("Ardour session at %d Hz: %d notes in a region on a MIDI track into %s, %d frames exported, after %d cycles waiting for the track's latency",
+                      Session:nominal_sample_rate (), notes_in_region, tracks:front ():the_instrument ():display_name (), frames, cycles))
 print (string.format ("cycle %d latency %d", Session:get_block_size (), Session:worst_output_latency ()))
