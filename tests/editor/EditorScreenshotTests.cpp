@@ -26,7 +26,8 @@ TEST (EditorScreenshot, ShowsTheCentredWhiteTextOnTheBackgroundAndNothingElse)
     ASSERT_NE (window.getXWindow(), 0u);
 
     const auto shot = waitForSteadyPicture (display, window.getXWindow(), runMessagesFor);
-    const auto file = juce::File (QUINTARELO_ARTEFACT_DIR).getChildFile ("editor-screenshot.png");
+    const juce::File artefacts (QUINTARELO_ARTEFACT_DIR);
+    const auto file = artefacts.getChildFile ("editor-screenshot.png");
     saveScreenshot (shot, file);
     ASSERT_TRUE (shot.isValid());
     std::cout << "[ figures  ] screenshot " << file.getFullPathName() << std::endl;
@@ -34,5 +35,5 @@ TEST (EditorScreenshot, ShowsTheCentredWhiteTextOnTheBackgroundAndNothingElse)
     const auto windowArea = display.getWindowArea (window.getXWindow());
     EXPECT_EQ (windowArea.getWidth(), 400);
     EXPECT_EQ (windowArea.getHeight(), 300);
-    expectCentredWhiteTextOnTheBackground (shot);
+    expectCentredWhiteTextOnTheBackground (shot, artefacts.getChildFile ("editor-expected.png"));
 }

@@ -83,6 +83,40 @@ Ink findInk (const juce::Image& image, juce::Colour background)
 
     return ink;
 }
+
+// The panel as the editor is meant to paint it, drawn in this process by the framework's
+// software renderer, as the plug-in's window is: the look and feel's background, and "Hello
+// World!" in white, in the default font at a height of 15, fitted on one line into the whole
+// panel and centred both ways.
+juce::Image expectedPanel()
+{
+    juce::Image image (juce::Image::RGB, 400, 300, false, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (panelBackground());
+    g.setColour (juce::Colours::white);
+    g.setFont (15.0f);
+    g.drawFittedText ("Hello World!", image.getBounds(), juce::Justification::centred, 1);
+    return image;
+}
+
+// The pixels of two pictures of one size that differ, and the area they lie in.
+struct Difference
+{
+    int pixels = 0;
+    juce::Rectangle<int> bounds;
+};
+
+Difference differenceOf (const juce::Image& a, const juce::Image& b)
+{
+    Difference difference;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                difference.bounds = difference.pixels++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : difference.bounds.getUnion ({ x, y, 1, 1 });
+
+    return difference;
+}
 } // namespace
 
 juce::Colour panelBackground()
@@ -117,7 +151,7 @@ void saveScreenshot (const juce::Image& shot, const juce::File& file)
     EXPECT_TRUE (out.openedOk() && png.writeImageToStream (shot, out)) << "could not write " << file.getFullPathName();
 }
 
-void expectCentredWhiteTextOnTheBackground (const juce::Image& shot)
+void expectCentredWhiteTextOnTheBackground (const juce::Image& shot, const juce::File& expectedFile)
 {
     ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (400, 300));
 
@@ -151,5 +185,16 @@ void expectCentredWhiteTextOnTheBackground (const juce::Image& shot)
     // Antialiased white: every text pixel a mix of background and white, the strokes nearly white.
     EXPECT_LE (ink.worstTint, 0.05f);
     EXPECT_GE (ink.whitest, 0.9f);
+
+    // What the text says, and in what size and place: the plug-in and this process draw with the
+    // same framework and fonts, so every pixel must be the same.
+    const auto expected = expectedPanel();
+    const auto difference = differenceOf (shot, expected);
+
+    if (difference.pixels > 0)
+        saveScreenshot (expected, expectedFile);
+
+    EXPECT_EQ (difference.pixels, 0) << "pixels unlike the expected panel, within " << difference.bounds.toString()
+                                     << "; expected picture " << expectedFile.getFullPathName();
 }
 } // namespace quintarelo::test

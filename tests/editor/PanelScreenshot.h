@@ -19,6 +19,8 @@ juce::Image waitForSteadyPicture (const XDisplayReader& display, unsigned long w
 void saveScreenshot (const juce::Image& shot, const juce::File& file);
 
 // Expects what a person sees in the editor: a 400 × 300 panel of the background colour with one
-// line of antialiased white text centred in it, and nothing else. Prints the figures it measures.
-void expectCentredWhiteTextOnTheBackground (const juce::Image& shot);
+// line of antialiased white text centred in it, and nothing else, every pixel as this process
+// draws the panel. Prints the figures it measures; where pixels differ, saves the panel drawn here
+// as expectedFile, for a person to compare.
+void expectCentredWhiteTextOnTheBackground (const juce::Image& shot, const juce::File& expectedFile);
 } // namespace quintarelo::test

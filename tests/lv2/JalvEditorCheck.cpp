@@ -63,7 +63,8 @@ TEST (JalvEditor, ShowsThePanelInJalvsWindowWithTheCentredWhiteTextOnTheBackgrou
     ASSERT_NE (windows.panel, 0u) << "no window of jalv (process " << jalvProcess << ") with the plug-in's window inside it";
 
     const auto shot = waitForSteadyPicture (display, windows.panel, juce::Thread::sleep);
-    const auto file = juce::File (QUINTARELO_ARTEFACT_DIR).getChildFile ("lv2-editor-screenshot.png");
+    const juce::File artefacts (QUINTARELO_ARTEFACT_DIR);
+    const auto file = artefacts.getChildFile ("lv2-editor-screenshot.png");
     saveScreenshot (shot, file);
     ASSERT_TRUE (shot.isValid());
 
@@ -78,7 +79,7 @@ TEST (JalvEditor, ShowsThePanelInJalvsWindowWithTheCentredWhiteTextOnTheBackgrou
     EXPECT_EQ (panelArea.getHeight(), 300);
     EXPECT_EQ (hostArea.getWidth(), 400);
     EXPECT_EQ (hostArea.getHeight(), 300);
-    expectCentredWhiteTextOnTheBackground (shot);
+    expectCentredWhiteTextOnTheBackground (shot, artefacts.getChildFile ("lv2-editor-expected.png"));
 }
 
 int main (int argc, char** argv)
