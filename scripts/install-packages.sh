@@ -45,6 +45,11 @@ if [[ "${1:-}" == "--tests" ]]; then
     # before it is named and where it looks for its bundle, and write on a FAT volume, which cannot
     # make a file without a name.
     packages+=(strace fusefat dosfstools)
+    # The LV2 bundle in the hosts that speak LV2: Ardour's Lua session (ardour7-lua, with the
+    # ardour package above) and jalv, headless and with its GTK window, under a JACK server on
+    # the dummy backend; the JACK client that plays into jalv and records it builds against
+    # libjack.
+    packages+=(jalv jackd2 libjack-jackd2-dev)
 fi
 
 missing=()

@@ -4,7 +4,7 @@
 #include "HostedEditorWindow.h"
 #include "HostedKit.h"
 #include "MessageLoop.h"
-#include "XDisplayReader.h"
+#include "PanelScreenshot.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,4 @@ unsigned long HostedEditorWindow::getXWindow() const
     auto* peer = getPeer();
     return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
 }
-juce::Colour panelBackground()
-{
-    return juce::LookAndFeel_V4().findColour (juce::ResizableWindow::backgroundColourId);
-}
 } // namespace quintarelo::test

@@ -17,7 +17,4 @@ public:
 
     void closeButtonPressed() override {}
 };
-
-// What the plug-in's panel is filled with: the background of the framework's default look and feel.
-juce::Colour panelBackground();
 } // namespace quintarelo::test

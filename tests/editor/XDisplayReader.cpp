@@ -86,11 +86,21 @@ juce::Image XDisplayReader::grab (unsigned long window, juce::Rectangle<int> are
 
 int XDisplayReader::countOwnWindows() const
 {
-    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
-    return pidAtom != None ? countOwnWindowsBelow (DefaultRootWindow (display), pidAtom) : 0;
+    return (int) windowsOf (getpid()).size();
 }
 
-int XDisplayReader::countOwnWindowsBelow (unsigned long window, unsigned long pidAtom) const
+std::vector<unsigned long> XDisplayReader::windowsOf (int processId, unsigned long inside) const
+{
+    std::vector<unsigned long> windows;
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+
+    if (pidAtom != None)
+        addWindowsBelow (inside != 0 ? inside : DefaultRootWindow (display), pidAtom, processId, windows);
+
+    return windows;
+}
+
+void XDisplayReader::addWindowsBelow (unsigned long window, unsigned long pidAtom, int processId, std::vector<unsigned long>& windows) const
 {
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
@@ -98,20 +108,21 @@ int XDisplayReader::countOwnWindowsBelow (unsigned long window, unsigned long pi
 
     // A window that another program closes meanwhile simply has no children.
     if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-        return 0;
-
-    int count = 0;
+        return;
 
     for (unsigned int i = 0; i < numChildren; ++i)
-        count += (isOwnWindow (children[i], pidAtom) ? 1 : 0) + countOwnWindowsBelow (children[i], pidAtom);
+    {
+        if (isWindowOf (children[i], pidAtom, processId))
+            windows.push_back (children[i]);
+
+        addWindowsBelow (children[i], pidAtom, processId, windows);
+    }
 
     if (children != nullptr)
         XFree (children);
-
-    return count;
 }
 
-bool XDisplayReader::isOwnWindow (unsigned long window, unsigned long pidAtom) const
+bool XDisplayReader::isWindowOf (unsigned long window, unsigned long pidAtom, int processId) const
 {
     Atom type = None;
     int format = 0;
@@ -121,12 +132,12 @@ bool XDisplayReader::isOwnWindow (unsigned long window, unsigned long pidAtom) c
     if (XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &numItems, &bytesAfter, &data) != Success)
         return false;
 
-    const bool own = data != nullptr && format == 32 && numItems == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) getpid();
+    const bool marked = data != nullptr && format == 32 && numItems == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) processId;
 
     if (data != nullptr)
         XFree (data);
 
-    return own;
+    return marked;
 }
 
 } // namespace quintarelo::test

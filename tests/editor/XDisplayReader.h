@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 struct _XDisplay;
 
 namespace quintarelo::test
@@ -26,9 +28,13 @@ public:
     // marks each one with the process id. Other programs on the same display do not count.
     int countOwnWindows() const;
 
+    // The windows inside the given one (anywhere on the display when none is given) marked with
+    // the given process id, as the framework and GTK mark theirs, each listed before those inside it.
+    std::vector<unsigned long> windowsOf (int processId, unsigned long inside = 0) const;
+
 private:
-    int countOwnWindowsBelow (unsigned long window, unsigned long pidAtom) const;
-    bool isOwnWindow (unsigned long window, unsigned long pidAtom) const;
+    void addWindowsBelow (unsigned long window, unsigned long pidAtom, int processId, std::vector<unsigned long>& windows) const;
+    bool isWindowOf (unsigned long window, unsigned long pidAtom, int processId) const;
 
     _XDisplay* display = nullptr;
 

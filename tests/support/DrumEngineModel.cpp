@@ -79,26 +79,27 @@ void DrumEngineModel::process (juce::AudioBuffer<float>& output, const juce::Mid
     }
 }
 
-juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize)
+juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize, int firstBlockSize)
 {
+    jassert (firstBlockSize >= 0 && firstBlockSize <= blockSize);
     DrumEngineModel model (decodeKit());
     juce::AudioBuffer<float> result (2, (int) totalFrames);
     juce::AudioBuffer<float> block (2, blockSize);
 
-    for (juce::int64 start = 0; start < totalFrames; start += blockSize)
+    for (juce::int64 start = 0, numFrames = 0; start < totalFrames; start += numFrames)
     {
-        const auto numFrames = (int) std::min<juce::int64> (blockSize, totalFrames - start);
+        numFrames = std::min<juce::int64> (start == 0 && firstBlockSize > 0 ? firstBlockSize : blockSize, totalFrames - start);
         juce::MidiBuffer midi;
 
         for (const auto& note : notes)
             if (note.frame >= start && note.frame < start + numFrames)
                 midi.addEvent (note.message, (int) (note.frame - start));
 
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, numFrames);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, (int) numFrames);
         model.process (view, midi);
 
         for (int channel = 0; channel < 2; ++channel)
-            result.copyFrom (channel, (int) start, view, channel, 0, numFrames);
+            result.copyFrom (channel, (int) start, view, channel, 0, (int) numFrames);
     }
 
     return result;

@@ -45,6 +45,7 @@ struct FrameNote
 };
 
 // The model played in blocks of blockSize frames, the last one shorter, the way a host or the
-// renderer hands them on: every note in the block it falls in, at its offset there.
-juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize);
+// renderer hands them on: every note in the block it falls in, at its offset there. A host whose
+// blocks do not start at the render's start hands on a shorter first block, of firstBlockSize.
+juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize, int firstBlockSize = 0);
 } // namespace quintarelo::test

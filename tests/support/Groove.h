@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DrumEngineModel.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace quintarelo::test::groove
+{
+// A short groove that hosts play from a MIDI file or a sequence of their own: all twelve drums,
+// soft and loud, stacked, on several channels, and across block boundaries, at 120 beats a minute.
+struct Hit
+{
+    int tick, channel, note, velocity;
+};
+
+constexpr int ticksPerBeat = 960; // at 120 bpm, 1920 ticks a second
+constexpr int noteLength = 240;   // ticks from each note-on to its note-off
+
+const std::vector<Hit>& hits();
+
+juce::int64 frameOf (int tick, int sampleRate);
+
+// The frame of the last note-off, where a host that plays to the end of its notes stops.
+juce::int64 lastNoteOffFrame (int sampleRate);
+
+// Every note-on at its frame.
+std::vector<FrameNote> noteOns (int sampleRate);
+
+// A format 0 file of the groove, with its tempo.
+juce::MidiFile toMidiFile();
+} // namespace quintarelo::test::groove
