@@ -28,18 +28,16 @@ struct CStrings
     std::vector<char*> pointers;
 };
 
-pid_t spawn (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+// The program is looked for on the PATH, as a shell would.
+pid_t spawn (const std::vector<std::string>& commandLine, const std::vector<std::string>& extraEnvironment,
              const std::string& outPath, const std::string& errPath)
 {
-    std::vector<std::string> argv { QUINTARELO_RENDERER_PATH };
-    argv.insert (argv.end(), arguments.begin(), arguments.end());
-
     std::vector<std::string> environment (extraEnvironment);
 
     for (auto** variable = environ; *variable != nullptr; ++variable)
         environment.emplace_back (*variable);
 
-    CStrings args (argv), env (environment);
+    CStrings args (commandLine), env (environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -48,10 +46,28 @@ pid_t spawn (const std::vector<std::string>& arguments, const std::vector<std::s
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     pid_t pid = -1;
-    const auto failed = posix_spawn (&pid, argv[0].c_str(), &actions, nullptr, args.pointers.data(), env.pointers.data());
+    const auto failed = posix_spawnp (&pid, commandLine[0].c_str(), &actions, nullptr, args.pointers.data(), env.pointers.data());
     posix_spawn_file_actions_destroy (&actions);
 
     return failed == 0 ? pid : -1;
+}
+
+std::vector<std::string> rendererCommand (const std::vector<std::string>& launcher, const std::vector<std::string>& arguments)
+{
+    auto commandLine = launcher;
+    commandLine.emplace_back (QUINTARELO_RENDERER_PATH);
+    commandLine.insert (commandLine.end(), arguments.begin(), arguments.end());
+    return commandLine;
+}
+
+RunResult run (const std::vector<std::string>& commandLine, const std::vector<std::string>& extraEnvironment)
+{
+    juce::TemporaryFile out (".out"), err (".err");
+    auto result = waitForRenderer (spawn (commandLine, extraEnvironment, out.getFile().getFullPathName().toStdString(),
+                                          err.getFile().getFullPathName().toStdString()));
+    result.out = out.getFile().loadFileAsString().toStdString();
+    result.err = err.getFile().loadFileAsString().toStdString();
+    return result;
 }
 } // namespace
 
@@ -73,15 +89,15 @@ RunResult waitForRenderer (pid_t pid)
 
 RunResult runRenderer (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment)
 {
-    juce::TemporaryFile out (".out"), err (".err");
-    auto result = waitForRenderer (spawn (arguments, extraEnvironment, out.getFile().getFullPathName().toStdString(),
-                                          err.getFile().getFullPathName().toStdString()));
-    result.out = out.getFile().loadFileAsString().toStdString();
-    result.err = err.getFile().loadFileAsString().toStdString();
-    return result;
+    return run (rendererCommand ({}, arguments), extraEnvironment);
 }
 
-pid_t startRenderer (const std::vector<std::string>& arguments) { return spawn (arguments, {}, "/dev/null", "/dev/null"); }
+RunResult runRendererUnder (const std::vector<std::string>& launcher, const std::vector<std::string>& arguments)
+{
+    return run (rendererCommand (launcher, arguments), {});
+}
+
+pid_t startRenderer (const std::vector<std::string>& arguments) { return spawn (rendererCommand ({}, arguments), {}, "/dev/null", "/dev/null"); }
 
 ScratchFolder::ScratchFolder()
     // ctest runs the tests of this program in processes of their own at the same time.

@@ -18,6 +18,10 @@ struct RunResult
 // Runs the built renderer with the arguments, stdout and stderr into files of their own.
 RunResult runRenderer (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {});
 
+// The same, run by the launcher, a command found on the PATH that runs the rest of its command
+// line (strace, say).
+RunResult runRendererUnder (const std::vector<std::string>& launcher, const std::vector<std::string>& arguments);
+
 // Starts the renderer without waiting; its output goes to /dev/null.
 pid_t startRenderer (const std::vector<std::string>& arguments);
 RunResult waitForRenderer (pid_t pid);
