@@ -29,8 +29,9 @@ if [[ "${1:-}" == "--tests" ]]; then
     # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and
     # read it back through Xlib; its text needs the font above.
     packages+=(libgtest-dev libbenchmark-dev ardour xvfb xauth libx11-dev)
-    # The renderer's test with a display records its connections and processes with strace.
-    packages+=(strace)
+    # The renderer's test with a display records its connections and processes with strace; the
+    # check for processes a suite leaves running is a Python 3 script.
+    packages+=(strace python3)
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)

@@ -20,8 +20,9 @@ cd "$root"
 started=$SECONDS
 cmake --preset tests >/dev/null
 cmake --build --preset tests --parallel "$(nproc)"
-# The editor tests need an X display.
-scripts/with-display.sh ctest --preset tests --parallel "$(nproc)"
+# The editor tests need an X display. A process a suite leaves running fails it (the check goes
+# inside the display, whose server outlives the suite).
+scripts/with-display.sh scripts/without-leftovers.py ctest --preset tests --parallel "$(nproc)"
 echo "Main suite, build included: $(( SECONDS - started )) s"
 
 if [[ $quick == true ]]; then
@@ -35,4 +36,4 @@ scripts/fuzz.sh
 # Release build packages.
 package=build/tests/release-package/quintarelo_1.0.0_amd64.deb
 packaging/build-deb.sh build/tests "$package"
-scripts/debian-roots-test.sh --package "$package"
+scripts/without-leftovers.py scripts/debian-roots-test.sh --package "$package"
