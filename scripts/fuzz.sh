@@ -21,7 +21,9 @@ crashes="$build/crashes"
 mkdir -p "$corpus" "$crashes"
 cp "$root"/tests/fuzz/corpus/* "$corpus/"
 
-options=(-artifact_prefix="$crashes/" -timeout=10 -max_len=4096 -print_final_stats=1)
+# Without -print_funcs=0 the fuzzer names each function it newly covers through the sanitizer's
+# symbolizer, a process of its own that ends only after the fuzzer, when its pipe closes.
+options=(-artifact_prefix="$crashes/" -timeout=10 -max_len=4096 -print_final_stats=1 -print_funcs=0)
 
 # Runs the fuzzer with its output in a log; shows the log's end and fails if the fuzzer did, or left
 # a process running.
