@@ -136,7 +136,7 @@ TEST (RendererDisplay, ARenderWithADisplayConnectsToNothingAndStartsNoProcess)
         const auto run = runRendererUnder ({ "strace", "-f", "-qq", "-o", trace.getFullPathName().toStdString(),
                                              "-e", "trace=connect,execve,clone,clone3,fork,vfork" },
                                            arguments);
-        ASSERT_EQ (run.exitStatus, 0) << run.err;
+        ASSERT_EQ (run.exitStatus, 0) << "strace (scripts/install-packages.sh --tests installs it) and the renderer: " << run.err;
 
         const auto calls = readTrace (trace);
         EXPECT_TRUE (calls.connections.isEmpty()) << calls.connections.joinIntoString ("\n");
