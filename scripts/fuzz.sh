@@ -21,14 +21,17 @@ crashes="$build/crashes"
 mkdir -p "$corpus" "$crashes"
 cp "$root"/tests/fuzz/corpus/* "$corpus/"
 
-options=(-artifact_prefix="$crashes/" -timeout=10 -max_len=4096 -print_final_stats=1)
+# Without -print_funcs=0 the fuzzer names each function it newly covers through the sanitizer's
+# symbolizer, a process of its own that ends only after the fuzzer, when its pipe closes.
+options=(-artifact_prefix="$crashes/" -timeout=10 -max_len=4096 -print_final_stats=1 -print_funcs=0)
 
-# Runs the fuzzer with its output in a log; shows the log's end and fails if the fuzzer did.
+# Runs the fuzzer with its output in a log; shows the log's end and fails if the fuzzer did, or left
+# a process running.
 run_fuzzer () {
     local log=$1
     shift
     local status=0
-    "$fuzzer" "${options[@]}" "$@" >"$log" 2>&1 || status=$?
+    "$root/scripts/without-leftovers.py" "$fuzzer" "${options[@]}" "$@" >"$log" 2>&1 || status=$?
 
     if [[ $status -ne 0 ]]; then
         tail -n 60 "$log"

@@ -32,6 +32,9 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libbenchmark-dev ardour xvfb xauth libx11-dev)
     # The test command first checks the C++ files' layout.
     packages+=(clang-format)
+    # The renderer's test with a display records its connections and processes with strace; the
+    # check for processes a suite leaves running is a Python 3 script.
+    packages+=(strace python3)
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)

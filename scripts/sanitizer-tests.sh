@@ -13,13 +13,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 # Configures, builds and tests one preset. Instrumented code runs several times slower than the
-# main suite's, the host's stress tests too; the presets allow for it.
+# main suite's, the host's stress tests too; the presets allow for it. A process the suite leaves
+# running fails it.
 run_preset() {
     local started=$SECONDS
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1" --parallel "$(nproc)"
     echo "Build of build/$1: $(( SECONDS - started )) s"
-    scripts/with-display.sh ctest --preset "$1" --parallel "$(nproc)"
+    scripts/with-display.sh scripts/without-leftovers.py ctest --preset "$1" --parallel "$(nproc)"
 }
 
 run_preset asan

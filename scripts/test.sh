@@ -23,8 +23,9 @@ scripts/check-format.sh
 started=$SECONDS
 cmake --preset tests >/dev/null
 cmake --build --preset tests --parallel "$(nproc)"
-# The editor tests need an X display.
-scripts/with-display.sh ctest --preset tests --parallel "$(nproc)"
+# The editor tests need an X display. A process a suite leaves running fails it (the check goes
+# inside the display, whose server outlives the suite).
+scripts/with-display.sh scripts/without-leftovers.py ctest --preset tests --parallel "$(nproc)"
 echo "Main suite, build included: $(( SECONDS - started )) s"
 
 if [[ $quick == true ]]; then
@@ -38,4 +39,4 @@ scripts/fuzz.sh
 # Release build packages.
 package=build/tests/release-package/quintarelo_1.0.0_amd64.deb
 cpack --config build/tests/CPackConfig.cmake -B build/tests/release-package >/dev/null
-scripts/debian-roots-test.sh --package "$package"
+scripts/without-leftovers.py scripts/debian-roots-test.sh --package "$package"

@@ -13,6 +13,17 @@ using namespace quintarelo::render;
 
 namespace
 {
+// A renderer needs no display. A plug-in that finds one connects to it on its message thread, and
+// the framework there answers the display's events by forking a settings reader, a child that
+// hangs before it execs when another thread held the allocator's lock at the fork (as
+// AddressSanitizer's allocator allows). Without DISPLAY the framework tries ":0.0", so DISPLAY
+// gets a name that Xlib refuses without connecting. Set before any thread starts, as setenv needs.
+void hideDisplays()
+{
+    setenv ("DISPLAY", "none", 1);
+    unsetenv ("WAYLAND_DISPLAY");
+}
+
 // The build tree lays its bundle out at QUINTARELO_BUILD_TREE_BUNDLE, relative to the folder of
 // its own renderer; the renderer built to be installed has none.
 PluginSearch pluginSearch()
@@ -56,6 +67,8 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    hideDisplays();
+
     // For the picture's fonts and the framework's shared objects; the plug-in runs its own.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
