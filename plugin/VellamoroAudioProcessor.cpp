@@ -11,8 +11,9 @@ VellamoroAudioProcessor::VellamoroAudioProcessor()
 const juce::String VellamoroAudioProcessor::getName() const { return "Quintarelo"; }
 bool VellamoroAudioProcessor::acceptsMidi() const { return true; }
 // The MIDI buffer leaves processBlock holding the events it came with, which a host running the
-// processor in-process may pass on. The VST 3 wrapper does not ask: its buses follow the build's
-// NEEDS_MIDI_OUTPUT, so a host that loads the bundle sees no MIDI output.
+// processor in-process may pass on. Neither wrapper asks: the VST 3 wrapper's buses and the LV2
+// wrapper's ports (framework-fixes/) follow the build's NEEDS_MIDI_OUTPUT, so a host that loads
+// either bundle sees no MIDI output.
 bool VellamoroAudioProcessor::producesMidi() const { return true; }
 bool VellamoroAudioProcessor::isMidiEffect() const { return false; }
 double VellamoroAudioProcessor::getTailLengthSeconds() const { return 0.0; }
