@@ -100,7 +100,8 @@ render_lv2_in_root() {
 
     read -r cycle latency < <(sed -nE 's/^cycle ([0-9]+) latency ([0-9]+)$/\1 \2/p' <<<"$output") || true
     [[ -n ${cycle:-} && -n ${latency:-} ]] || fail "Ardour's session did not say its cycle and latency"
-    "$check" compare "$dir/tmp/ardour-lv2/groove.wav" "$cycle" "$latency"
+    "$check" compare "$dir/tmp/ardour-lv2/groove.wav" "$cycle" "$latency" ||
+        fail "Ardour's export through the bundle in $folder is not the engine model's"
 }
 
 # remove_root DIR: unmounts and deletes the root.
