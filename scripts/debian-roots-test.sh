@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The release tests: builds the Debian package, installs it in fresh Debian 12 and Debian 13 roots
-# next to each release's Ardour, whose VST 3 scanner must index the instrument in /usr/lib/vst3;
-# in Debian 13 it also renders through the installed bundle, checked against the engine model
-# bit for bit, and builds the project from source there. Needs root and the Debian package archive.
+# next to each release's Ardour, whose VST 3 scanner must index the instrument in /usr/lib/vst3
+# and whose LV2 host must render a groove through the LV2 bundle in /usr/lib/lv2; in Debian 13 it
+# also renders through the installed VST 3 bundle with the packaged renderer, and builds the
+# project from source there, whose LV2 bundle in ~/.lv2 renders in Ardour too. Each render is
+# checked against the engine model bit for bit. Needs root and the Debian package archive.
 # The roots' base systems and downloaded packages are kept in ~/.cache/quintarelo/debian-roots.
 # usage: debian-roots-test.sh [--package PACKAGE.deb]
 set -euo pipefail
@@ -13,9 +15,11 @@ roots="$root/tests/debian-roots"
 
 "$root/scripts/install-packages.sh" --tests
 
-# The render checker links the engine model, which lives in the test build.
-(cd "$root" && cmake --preset tests >/dev/null && cmake --build --preset tests --parallel "$(nproc)" --target quintarelo_foreign_render_check)
+# The render checks link the engine model, which lives in the test build.
+(cd "$root" && cmake --preset tests >/dev/null &&
+    cmake --build --preset tests --parallel "$(nproc)" --target quintarelo_foreign_render_check quintarelo_ardour_groove_check)
 checker=$(find "$tests" -type f -name quintarelo_foreign_render_check -perm -u+x | head -n 1)
+groove_check=$(find "$tests" -type f -name quintarelo_ardour_groove_check -perm -u+x | head -n 1)
 
 # The test command hands in the package it built from the test tree; alone, this builds a Release.
 if [[ ${1:-} == --package ]]; then
@@ -33,13 +37,13 @@ timed() {
 # The Debian 12 root waits mostly on downloads and dpkg, so it runs beside the Debian 13 ones.
 bookworm_log="$root/build/debian-roots-bookworm.log"
 mkdir -p "$root/build"
-timed bash "$roots/install_test.sh" bookworm "$package" >"$bookworm_log" 2>&1 &
+timed bash "$roots/install_test.sh" bookworm "$package" "$groove_check" >"$bookworm_log" 2>&1 &
 bookworm=$!
 
 # A failure still waits for the Debian 12 root, which cleans up after itself.
 status=0
-timed bash "$roots/install_test.sh" trixie "$package" "$checker" || status=$?
-[[ $status -ne 0 ]] || timed bash "$roots/source_build_test.sh" trixie || status=$?
+timed bash "$roots/install_test.sh" trixie "$package" "$groove_check" "$checker" || status=$?
+[[ $status -ne 0 ]] || timed bash "$roots/source_build_test.sh" trixie "$groove_check" || status=$?
 
 bookworm_status=0
 wait "$bookworm" || bookworm_status=$?

@@ -82,6 +82,28 @@ scan_in_root() {
     in_root "$1" "bash /tmp/ardour_scan_test.sh $2"
 }
 
+# render_lv2_in_root DIR LV2_FOLDER GROOVE_CHECK: the Ardour LV2 test's render (tests/lv2/ardour/),
+# run in the root by the newest Ardour there on the LV2 bundle it finds in LV2_FOLDER, a folder in
+# the root, which is all its LV2_PATH holds; the groove check writes the groove and compares the
+# export with the engine model outside the root.
+render_lv2_in_root() {
+    local dir=$1 folder=$2 check=$3 output cycle latency
+    rm -rf "$dir/tmp/ardour-lv2"
+    cp -r "$roots_project/tests/lv2/ardour" "$dir/tmp/ardour-lv2"
+    "$check" write "$dir/tmp/ardour-lv2/groove.txt"
+
+    output=$(in_root "$dir" "cd /tmp/ardour-lv2 && bash render_groove.sh $folder groove.txt groove.wav" 2>&1) || {
+        echo "$output" >&2
+        fail "Ardour's LV2 host did not render the groove through the bundle in $folder"
+    }
+    echo "$output"
+
+    read -r cycle latency < <(sed -nE 's/^cycle ([0-9]+) latency ([0-9]+)$/\1 \2/p' <<<"$output") || true
+    [[ -n ${cycle:-} && -n ${latency:-} ]] || fail "Ardour's session did not say its cycle and latency"
+    "$check" compare "$dir/tmp/ardour-lv2/groove.wav" "$cycle" "$latency" ||
+        fail "Ardour's export through the bundle in $folder is not the engine model's"
+}
+
 # remove_root DIR: unmounts and deletes the root.
 remove_root() {
     local dir=$1 mount_point

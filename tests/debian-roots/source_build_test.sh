@@ -2,14 +2,17 @@
 # Builds the project from source in a fresh Debian 13 root, whose packaged JUCE is 8.0.6, as a user
 # there would: the README's main command must stop at once and say what to do, and its
 # --fetch-juce form must build, install and play the instrument. Ardour's VST 3 scanner then checks
-# the bundle it installed.
-# usage: source_build_test.sh [SUITE]   (default trixie)
+# the VST 3 bundle it installed, and Ardour's LV2 host renders a groove through the LV2 one, which
+# the groove check finds bit for bit the engine model's.
+# usage: source_build_test.sh SUITE GROOVE_CHECK
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/roots.sh"
 in_own_mount_namespace "$@"
 
-suite=${1:-trixie}
+usage="usage: source_build_test.sh SUITE GROOVE_CHECK"
+suite=${1:?$usage}
+groove_check=$(realpath "${2:?$usage}")
 started=$SECONDS
 dir="$roots_project/build/debian-roots/$suite-source"
 trap 'remove_root "$dir"' EXIT
@@ -38,10 +41,13 @@ tail -n 4 "$dir.build.log"
 ! grep -E "warning:" "$dir.build.log" || fail "the build printed warnings"
 rm -f "$dir.build.log"
 
-[[ -f $dir/root/.vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so ]] || fail "no bundle installed in ~/.vst3"
+for path in .vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so .lv2/Quintarelo.lv2/libQuintarelo.so .lv2/Quintarelo.lv2/manifest.ttl; do
+    [[ -f $dir/root/$path ]] || fail "the main command installed no ~/$path"
+done
 [[ -s $dir/src/build/release/demo/demo-groove.wav ]] || fail "no demo render"
 
 install_in_root "$dir" ardour
 scan_in_root "$dir" /root/.vst3/Quintarelo.vst3
+render_lv2_in_root "$dir" /root/.lv2 "$groove_check"
 
 echo "PASS: built from source in a fresh $suite root ($((SECONDS - started)) s)"

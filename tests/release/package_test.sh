@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Debian package of this build tree twice with CPack and checks it: the same bytes both
-# times, exactly the files it should hold where Debian expects them, stripped binaries, Depends
-# computed from them, a man page that renders cleanly, the licences, nothing lintian calls an error
-# or a warning, and no path of the source or build folder in any of its files. Its renderer, run
-# under strace, must look for its bundle only in ~/.vst3 and /usr/lib/vst3, then in that order.
+# times, exactly the files it should hold where Debian expects them (the VST 3 bundle in
+# /usr/lib/vst3, the LV2 bundle in /usr/lib/lv2), stripped binaries, Depends computed from them, a
+# man page that renders cleanly, the licences, in each bundle too, the LV2 bundle found there by
+# its URI, nothing lintian calls an error or a warning, and no path of the source or build folder
+# in any of its files. Its renderer, run under strace, must look for its bundle only in ~/.vst3 and
+# /usr/lib/vst3, then in that order.
 set -euo pipefail
 
 build=$(realpath "${1:?usage: package_test.sh BUILD-DIR SOURCE-ROOT}")
@@ -26,6 +28,12 @@ echo "package: $(stat -c %s "$deb") bytes"
 # mode, owner and path of every file, and nothing else
 expected=$(sort <<'LIST'
 -rwxr-xr-x root/root ./usr/bin/quintarelo-render
+-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/CREDITS.md
+-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/LICENSE
+-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/dsp.ttl
+-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so
+-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/manifest.ttl
+-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/ui.ttl
 -rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/Resources/CREDITS.md
 -rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/Resources/LICENSE
 -rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so
@@ -63,8 +71,18 @@ done
 tree=$scratch/tree
 dpkg-deb -x "$deb" "$tree"
 
-for binary in usr/bin/quintarelo-render usr/lib/vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so; do
+for binary in usr/bin/quintarelo-render usr/lib/vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so \
+              usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so; do
     ! readelf -S "$tree/$binary" | grep -q '\.symtab' || fail "$binary is not stripped"
+done
+
+# The URI is how sessions find the plug-in again: the packaged turtle must name the one it always had.
+uri=https://quorvek.invalid/plugins/quintarelo
+listed=$(LV2_PATH=$tree/usr/lib/lv2 lv2ls 2>&1 || true)
+[[ $listed == "$uri" ]] || fail "LV2 hosts find in the package's /usr/lib/lv2 \"$listed\", not exactly $uri"
+
+for licences in usr/lib/vst3/Quintarelo.vst3/Contents/Resources usr/lib/lv2/Quintarelo.lv2; do
+    bash "$root/tests/release/bundle_licences_test.sh" "$tree/$licences" "$root" >/dev/null || fail "the licences in /$licences are not the source tree's"
 done
 
 page=$tree/usr/share/man/man1/quintarelo-render.1.gz
