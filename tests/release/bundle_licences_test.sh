@@ -7,12 +7,8 @@ set -euo pipefail
 usage="usage: bundle_licences_test.sh FOLDER-IN-THE-BUNDLE SOURCE-ROOT"
 resources=${1:?$usage}
 root=${2:?$usage}
-failures=0
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # file in the bundle, its source, a line it must hold
 checks=(
@@ -35,5 +31,4 @@ for check in "${checks[@]}"; do
     fi
 done
 
-[[ $failures -eq 0 ]] || exit 1
-echo "PASS"
+finish

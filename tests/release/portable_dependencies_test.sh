@@ -16,13 +16,9 @@ stable_tags=(LIBJPEG_6.2 PNG16_0)
 
 [[ -f $binary ]] || { echo "FAIL: no binary at $binary" >&2; exit 1; }
 
-headers=$(objdump -p "$binary")
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+headers=$(objdump -p "$binary")
 
 mapfile -t needed < <(awk '$1 == "NEEDED" { print $2 }' <<<"$headers")
 echo "NEEDED: ${needed[*]}"
@@ -62,5 +58,4 @@ for namespace in $(printf '%s\n' "${!highest[@]}" | sort); do
     fi
 done
 
-[[ $failures -eq 0 ]] || exit 1
-echo "PASS"
+finish
