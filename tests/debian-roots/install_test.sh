@@ -19,11 +19,7 @@ groove_check=$(realpath "${3:?$usage}")
 checker=${4:-}
 [[ -f $package ]] || fail "no package at $package"
 
-started=$SECONDS
-dir="$roots_project/build/debian-roots/$suite-package"
-trap 'remove_root "$dir"' EXIT
-
-make_root "$suite" "$dir"
+start_root "$suite" package
 cp "$package" "$dir/tmp/"
 install_in_root "$dir" "./$(basename "$package")" ardour
 echo "Installed $(basename "$package") and $(in_root "$dir" "dpkg-query -W -f '\${Package} \${Version}' ardour") in the $suite root"
@@ -50,4 +46,4 @@ if [[ -n $checker ]]; then
     "$checker" compare "$dir/tmp/groove.wav"
 fi
 
-echo "PASS: the package in a fresh $suite root ($((SECONDS - started)) s)"
+finish_root "the package in a fresh $suite root"

@@ -24,6 +24,21 @@ in_own_mount_namespace() {
     fi
 }
 
+# start_root SUITE NAME: the test's fresh root of SUITE, ready for apt, in $dir
+# (build/debian-roots/SUITE-NAME), removed when the test ends, however it ends; $started is when
+# the test began, for finish_root.
+start_root() {
+    started=$SECONDS
+    dir="$roots_project/build/debian-roots/$1-$2"
+    trap 'remove_root "$dir"' EXIT
+    make_root "$1" "$dir"
+}
+
+# finish_root WHAT: the test's last line, with how long it took.
+finish_root() {
+    echo "PASS: $1 ($((SECONDS - started)) s)"
+}
+
 # make_root SUITE DIR: a fresh minimal root of SUITE (bookworm, trixie) in DIR, ready for apt.
 make_root() {
     local suite=$1 dir=$2

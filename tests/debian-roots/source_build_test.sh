@@ -13,11 +13,7 @@ in_own_mount_namespace "$@"
 usage="usage: source_build_test.sh SUITE GROOVE_CHECK"
 suite=${1:?$usage}
 groove_check=$(realpath "${2:?$usage}")
-started=$SECONDS
-dir="$roots_project/build/debian-roots/$suite-source"
-trap 'remove_root "$dir"' EXIT
-
-make_root "$suite" "$dir"
+start_root "$suite" source
 
 # The working tree as it stands, less what git ignores (the build folders among it).
 mkdir -p "$dir/src"
@@ -50,4 +46,4 @@ install_in_root "$dir" ardour
 scan_in_root "$dir" /root/.vst3/Quintarelo.vst3
 render_lv2_in_root "$dir" /root/.lv2 "$groove_check"
 
-echo "PASS: built from source in a fresh $suite root ($((SECONDS - started)) s)"
+finish_root "built from source in a fresh $suite root"
