@@ -176,22 +176,30 @@ void AtomicOutputFile::fail (const juce::String& what) const
 
 void AtomicOutputFile::openUnderAHiddenName()
 {
-    for (int i = 0; i < triesAtAFreeName && file.number < 0; ++i)
-    {
-        const auto name = hiddenNameFor (target);
-        file.number = ::openat (folder.number, name.toRawUTF8(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-
-        if (file.number >= 0)
-            setHiddenName (name);
-        else if (errno != EEXIST)
-            return;
-    }
+    takeHiddenName ([this] (const char* name) {
+        file.number = ::openat (folder.number, name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+        return file.number >= 0;
+    });
 }
 
-void AtomicOutputFile::setHiddenName (const juce::String& name)
+bool AtomicOutputFile::takeHiddenName (const std::function<bool (const char* name)>& makeUnder)
 {
-    hiddenName = name;
-    signalSlot = rememberPending (target.getSiblingFile (name));
+    for (int i = 0; i < triesAtAFreeName; ++i)
+    {
+        const auto name = hiddenNameFor (target);
+
+        if (makeUnder (name.toRawUTF8()))
+        {
+            hiddenName = name;
+            signalSlot = rememberPending (target.getSiblingFile (name));
+            return true;
+        }
+
+        if (errno != EEXIST)
+            return false;
+    }
+
+    return false;
 }
 
 void AtomicOutputFile::commit()
@@ -227,17 +235,7 @@ void AtomicOutputFile::linkIntoPlace()
         throw RenderFailure (alreadyExists (target));
 
     // A link cannot replace a name, a rename can: the file goes there through a hidden name.
-    for (int i = 0; i < triesAtAFreeName && hiddenName.isEmpty(); ++i)
-    {
-        const auto hidden = hiddenNameFor (target);
-
-        if (::linkat (AT_FDCWD, source.c_str(), folder.number, hidden.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
-            setHiddenName (hidden);
-        else if (errno != EEXIST)
-            fail ("could not be put in place");
-    }
-
-    if (hiddenName.isEmpty())
+    if (! takeHiddenName ([&] (const char* name) { return ::linkat (AT_FDCWD, source.c_str(), folder.number, name, AT_SYMLINK_FOLLOW) == 0; }))
         fail ("could not be put in place");
 
     renameIntoPlace();

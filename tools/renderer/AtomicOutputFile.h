@@ -2,6 +2,7 @@
 
 #include "DescriptorOutputStream.h"
 
+#include <functional>
 #include <memory>
 
 namespace quintarelo::render
@@ -45,7 +46,11 @@ private:
     void openUnderAHiddenName();
     void linkIntoPlace();
     void renameIntoPlace();
-    void setHiddenName (const juce::String& name);
+
+    // Gives makeUnder fresh hidden names beside the target until it makes the file under one,
+    // which the file then has on its way into place. False, with errno saying why, when it
+    // failed for another reason than the name being taken, or found no free name.
+    bool takeHiddenName (const std::function<bool (const char* name)>& makeUnder);
 
     const juce::File target;
     const bool replaceExisting;
