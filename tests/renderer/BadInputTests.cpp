@@ -84,7 +84,7 @@ void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
 
 std::string validInput (const ScratchFolder& folder)
 {
-    return writeFile (folder.get ("in.mid"), oneNoteMidi (1)).getFullPathName().toStdString();
+    return pathOf (writeFile (folder.get ("in.mid"), oneNoteMidi (1)));
 }
 
 // A valid IN.mid and OUT.wav in the folder, after the given options.
@@ -101,14 +101,14 @@ std::function<Arguments (const ScratchFolder&)> withOptions (Arguments options)
 std::function<Arguments (const ScratchFolder&)> withInput (juce::MemoryBlock bytes)
 {
     return [bytes] (const ScratchFolder& folder) {
-        return Arguments { writeFile (folder.get ("in.mid"), bytes).getFullPathName().toStdString(), folder.path ("out.wav") };
+        return Arguments { pathOf (writeFile (folder.get ("in.mid"), bytes)), folder.path ("out.wav") };
     };
 }
 
 std::function<Arguments (const ScratchFolder&)> withPlugin (std::function<juce::File (const ScratchFolder&)> makeBundle)
 {
     return [makeBundle] (const ScratchFolder& folder) {
-        return withOptions ({ "--plugin", makeBundle (folder).getFullPathName().toStdString() }) (folder);
+        return withOptions ({ "--plugin", pathOf (makeBundle (folder)) }) (folder);
     };
 }
 
@@ -129,7 +129,7 @@ std::vector<BadInput> badInputs()
           [midi] (const ScratchFolder& f) {
               const auto file = writeFile (f.get ("in.mid"), midi);
               ::chmod (file.getFullPathName().toRawUTF8(), 0);
-              return Arguments { file.getFullPathName().toStdString(), f.path ("out.wav") };
+              return Arguments { pathOf (file), f.path ("out.wav") };
           },
           1, "in.mid: cannot be read", false },
         { "TextFile", withInput (textBytes ("not a MIDI file at all\n")), 1, "not a Standard MIDI File: bad header: starts with \"not \"" },
@@ -146,7 +146,7 @@ std::vector<BadInput> badInputs()
         { "EventsRunTooLong", withInput (slowFile (1)), 1, "its events run for 1250999.8 hours, longer than the 24 hours" },
         { "FrameCountsOverflow",
           [] (const ScratchFolder& f) {
-              return Arguments { "--rate", "384000", writeFile (f.get ("in.mid"), slowFile (6000)).getFullPathName().toStdString(), f.path ("out.wav") };
+              return Arguments { "--rate", "384000", pathOf (writeFile (f.get ("in.mid"), slowFile (6000))), f.path ("out.wav") };
           },
           1, "longer than the 24 hours" },
         { "HugeInput",
@@ -154,7 +154,7 @@ std::vector<BadInput> badInputs()
               // Sparse: it takes no room on the disk, but reading it would take 64 GiB of memory.
               const auto file = writeFile (f.get ("in.mid"), midi);
               EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) 64 << 30), 0);
-              return Arguments { file.getFullPathName().toStdString(), f.path ("out.wav") };
+              return Arguments { pathOf (file), f.path ("out.wav") };
           },
           1, "in.mid: larger than 16 MB, too large for a MIDI file" },
         { "EndlessInput", [] (const ScratchFolder& f) { return Arguments { "/dev/zero", f.path ("out.wav") }; }, 1,
@@ -187,7 +187,7 @@ std::vector<BadInput> badInputs()
         { "OutputFolderMissing", withOutput ([] (const ScratchFolder& f) { return f.path ("missing/out.wav"); }), 1, "does not exist" },
         { "OutputFolderNotWritable", withOutput ([] (const ScratchFolder&) { return std::string ("/proc/out.wav"); }), 1, "/proc/out.wav: cannot write in /proc" },
         { "OutputIsAFolder", withOutput ([] (const ScratchFolder& f) { f.get ("out.wav").createDirectory(); return f.path ("out.wav"); }), 1, "out.wav: is a folder" },
-        { "OutputExists", withOutput ([] (const ScratchFolder& f) { return writeFile (f.get ("out.wav"), textBytes ("keep")).getFullPathName().toStdString(); }), 1,
+        { "OutputExists", withOutput ([] (const ScratchFolder& f) { return pathOf (writeFile (f.get ("out.wav"), textBytes ("keep"))); }), 1,
           "out.wav: already exists (--force replaces it)" },
         { "PictureExists",
           [] (const ScratchFolder& f) {
@@ -214,7 +214,7 @@ std::vector<BadInput> badInputs()
         { "ThreeFileNames", withOptions ({ "extra.mid" }), 2, "expected IN.mid and OUT.wav, got 3 file names" },
         { "BatchPictureWithAFileName",
           [] (const ScratchFolder& f) {
-              return Arguments { "--picture", f.path ("out.png"), validInput (f), "--out-dir", f.getFolder().getFullPathName().toStdString() };
+              return Arguments { "--picture", f.path ("out.png"), validInput (f), "--out-dir", pathOf (f.getFolder()) };
           },
           2, "--picture takes no file name with --out-dir" },
     };

@@ -99,10 +99,7 @@ TEST (Batch, RendersEveryGoodFileAsTheSingleFileFormDoesAndReportsTheBadOne)
             const auto input = folder.get ("in/" + name + ".mid");
             ASSERT_EQ (runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5", pathOf (input), pathOf (alone) }).exitStatus, 0);
 
-            juce::MemoryBlock inBatch, single;
-            out.getChildFile (name + ".wav").loadFileAsData (inBatch);
-            alone.loadFileAsData (single);
-            EXPECT_TRUE (inBatch == single) << name << ".wav differs from the single-file render";
+            EXPECT_TRUE (bytesOf (out.getChildFile (name + ".wav")) == bytesOf (alone)) << name << ".wav differs from the single-file render";
         }
     }
 }

@@ -58,19 +58,6 @@ private:
     std::thread mover;
 };
 
-juce::File writeHits (const juce::File& file)
-{
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < 24; ++i)
-        track.addEvent (juce::MidiMessage::noteOn (10, 36 + i % 12, (juce::uint8) 100).withTimeStamp (120.0 * i));
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    return writeMidiFile (file, midi, 0);
-}
-
 struct TracedCalls
 {
     juce::StringArray connections, newProcesses, programsRun;
@@ -112,8 +99,8 @@ const DisplayCase displayCases[] = {
          return { folder.path ("hits.mid"), folder.path ("hits.wav"), "--picture", folder.path ("hits.png") };
      } },
     { "a batch of two files on two jobs", [] (const ScratchFolder& folder) -> std::vector<std::string> {
-         writeHits (folder.get ("more hits.mid"));
-         return { "--jobs", "2", folder.path ("hits.mid"), folder.path ("more hits.mid"), "--out-dir", folder.getFolder().getFullPathName().toStdString() };
+         writeHits (folder.get ("more hits.mid"), 0, 12);
+         return { "--jobs", "2", folder.path ("hits.mid"), folder.path ("more hits.mid"), "--out-dir", pathOf (folder.getFolder()) };
      } },
 };
 } // namespace
@@ -128,12 +115,12 @@ TEST (RendererDisplay, ARenderWithADisplayConnectsToNothingAndStartsNoProcess)
     {
         SCOPED_TRACE (displayCase.name);
         const ScratchFolder folder;
-        writeHits (folder.get ("hits.mid"));
+        writeHits (folder.get ("hits.mid"), 0, 12); // every drum once, over three seconds
         const auto trace = folder.get ("trace");
 
         auto arguments = displayCase.arguments (folder);
         arguments.insert (arguments.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH });
-        const auto run = runRendererUnder ({ "strace", "-f", "-qq", "-o", trace.getFullPathName().toStdString(),
+        const auto run = runRendererUnder ({ "strace", "-f", "-qq", "-o", pathOf (trace),
                                              "-e", "trace=connect,execve,clone,clone3,fork,vfork" },
                                            arguments);
         ASSERT_EQ (run.exitStatus, 0) << "strace (scripts/install-packages.sh --tests installs it) and the renderer: " << run.err;

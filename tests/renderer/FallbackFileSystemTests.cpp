@@ -90,10 +90,7 @@ TEST_F (FileSystemWithoutUnnamedFiles, GetsTheSameFilesOnTheDiskBeforeTheSummary
         expectDurableBeforeTheSummary (traced.calls, { "groove.wav", "groove.png" });
 
         EXPECT_EQ (namesIn (volume.folder), (std::vector<std::string> { "groove.png", "groove.wav" }));
-        juce::MemoryBlock written, expected;
-        wav.loadFileAsData (written);
-        reference.loadFileAsData (expected);
-        EXPECT_TRUE (written == expected) << "the WAV file differs from the one rendered on the scratch folder's file system";
+        EXPECT_TRUE (bytesOf (wav) == bytesOf (reference)) << "the WAV file differs from the one rendered on the scratch folder's file system";
     }
 }
 
@@ -131,9 +128,6 @@ TEST (RenderWithoutProc, GetsTheSameFileAndLeavesNothingElse)
     ASSERT_EQ (run.exitStatus, 0) << run.err;
 
     EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid", "groove.wav", "reference.wav" }));
-    juce::MemoryBlock written, expected;
-    folder.get ("groove.wav").loadFileAsData (written);
-    folder.get ("reference.wav").loadFileAsData (expected);
-    EXPECT_TRUE (written == expected);
+    EXPECT_TRUE (bytesOf (folder.get ("groove.wav")) == bytesOf (folder.get ("reference.wav")));
 }
 } // namespace

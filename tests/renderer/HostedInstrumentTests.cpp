@@ -332,12 +332,12 @@ InstanceRecording playThroughTheRecorder (const std::vector<Score>& scores, cons
                                          std::to_string (settings.blockSize), "--tail", juce::String (settings.tailSeconds).toStdString(), "--bits", "16" };
 
     for (size_t i = 0; i < scores.size(); ++i)
-        arguments.push_back (writeFile (folder.get ("score" + juce::String (i + 1) + ".mid"), midiFileOf (scores[i])).getFullPathName().toStdString());
+        arguments.push_back (pathOf (writeFile (folder.get ("score" + juce::String (i + 1) + ".mid"), midiFileOf (scores[i]))));
 
     if (scores.size() == 1)
         arguments.push_back (folder.path ("score1.wav"));
     else
-        arguments.insert (arguments.end(), { "--jobs", "1", "--out-dir", folder.getFolder().getFullPathName().toStdString() });
+        arguments.insert (arguments.end(), { "--jobs", "1", "--out-dir", pathOf (folder.getFolder()) });
 
     const auto run = runRenderer (arguments, { "QUINTARELO_EVENT_RECORDING=" + folder.path ("recording.txt") });
     EXPECT_EQ (run.exitStatus, 0) << "signal " << run.signal << ": " << run.err;

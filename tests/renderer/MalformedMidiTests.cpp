@@ -184,7 +184,7 @@ Outcome load (const juce::File& file)
 
 void expectRefusedWithoutAFile (const ScratchFolder& folder, const juce::File& input, const std::string& message)
 {
-    const auto run = runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, input.getFullPathName().toStdString(), folder.path ("out.wav") });
+    const auto run = runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, pathOf (input), folder.path ("out.wav") });
 
     EXPECT_EQ (run.signal, 0);
     EXPECT_EQ (run.exitStatus, 1);
@@ -276,7 +276,7 @@ TEST (MalformedMidi, ScrambledFilesArePlayedOrRefusedAsTheRendererLoadsThem)
         {
             ++numPlayedRuns;
             const auto run = runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--rate", "8000", "--tail", "0",
-                                            input.getFullPathName().toStdString(), folder.path ("out.wav") });
+                                            pathOf (input), folder.path ("out.wav") });
             EXPECT_EQ (run.exitStatus, 0) << run.err;
 
             // One frame more when the last event is played rather than a meta event.

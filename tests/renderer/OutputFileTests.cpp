@@ -46,7 +46,7 @@ bool holdsBlocksPastItsEnd (const juce::File& file)
 std::vector<std::string> renderArguments (const ScratchFolder& folder, std::vector<std::string> options)
 {
     options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH });
-    options.push_back (writeGroove (folder.get ("groove.mid")).getFullPathName().toStdString());
+    options.push_back (pathOf (writeGroove (folder.get ("groove.mid"))));
     options.push_back (folder.path ("groove.wav"));
     return options;
 }

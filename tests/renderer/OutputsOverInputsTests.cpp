@@ -47,14 +47,7 @@ Case inFolder (std::string name, Arguments arguments)
 // The folder's absolute path before a name, so that relative and absolute paths meet.
 Case absolute (std::string name, std::function<Arguments (const std::string& folder)> arguments)
 {
-    return { std::move (name), [arguments] (const ScratchFolder& f) { return arguments (f.getFolder().getFullPathName().toStdString() + "/"); } };
-}
-
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes;
+    return { std::move (name), [arguments] (const ScratchFolder& f) { return arguments (pathOf (f.getFolder()) + "/"); } };
 }
 
 bool isSymbolicLink (const juce::File& file)

@@ -22,7 +22,7 @@ Rendered renderToFloat (const juce::File& midiFile, int sampleRate, int blockSiz
     const auto wavFile = midiFile.withFileExtension ("wav");
     auto run = runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--rate", std::to_string (sampleRate), "--block",
                               std::to_string (blockSize), "--tail", juce::String (tailSeconds).toStdString(), "--bits", "32",
-                              midiFile.getFullPathName().toStdString(), wavFile.getFullPathName().toStdString() });
+                              pathOf (midiFile), pathOf (wavFile) });
     return { std::move (run), readWav (wavFile) };
 }
 

@@ -41,9 +41,7 @@ pid_t spawn (const Spawn& what, const std::string& outPath, const std::string& e
     auto argv = what.command;
     argv.push_back (QUINTARELO_RENDERER_PATH);
     argv.insert (argv.end(), what.arguments.begin(), what.arguments.end());
-    const auto& extraEnvironment = what.extraEnvironment;
-
-    std::vector<std::string> environment (extraEnvironment);
+    std::vector<std::string> environment (what.extraEnvironment);
 
     for (auto** variable = environ; *variable != nullptr; ++variable)
         environment.emplace_back (*variable);
@@ -69,7 +67,7 @@ pid_t spawn (const Spawn& what, const std::string& outPath, const std::string& e
 RunResult run (const Spawn& what)
 {
     juce::TemporaryFile out (".out"), err (".err");
-    auto result = waitForRenderer (spawn (what, out.getFile().getFullPathName().toStdString(), err.getFile().getFullPathName().toStdString()));
+    auto result = waitForRenderer (spawn (what, pathOf (out.getFile()), pathOf (err.getFile())));
     result.out = out.getFile().loadFileAsString().toStdString();
     result.err = err.getFile().loadFileAsString().toStdString();
     return result;
@@ -151,6 +149,13 @@ std::vector<std::string> namesIn (const juce::File& folder)
 
     std::sort (names.begin(), names.end());
     return names;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
 }
 
 juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes)

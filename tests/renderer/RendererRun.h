@@ -31,6 +31,8 @@ RunResult waitForRenderer (pid_t pid);
 // or not, each holding more than minBytes; false if it never does.
 bool waitUntilWritingFiles (pid_t pid, const juce::File& folder, size_t numFiles, juce::int64 minBytes);
 
+inline std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
+
 // A fresh, empty folder under the temporary folder, removed with everything in it.
 class ScratchFolder
 {
@@ -39,7 +41,7 @@ public:
     ~ScratchFolder();
 
     juce::File get (const juce::String& name) const { return folder.getChildFile (name); }
-    std::string path (const juce::String& name) const { return get (name).getFullPathName().toStdString(); }
+    std::string path (const juce::String& name) const { return pathOf (get (name)); }
     const juce::File& getFolder() const noexcept { return folder; }
 
 private:
@@ -49,6 +51,9 @@ private:
 // The names of every file in the folder, hidden ones included, sorted.
 std::vector<std::string> namesIn (const juce::File& folder);
 
+// The whole of the file; nothing for a file that cannot be read.
+juce::MemoryBlock bytesOf (const juce::File& file);
+
 // The bytes as the whole of the file, an empty file included, its folder made when missing.
 juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes);
 
@@ -56,8 +61,6 @@ juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, in
 
 // A few hits of the drums from first, one every eighth at 120 bpm.
 juce::File writeHits (const juce::File& file, int first, int numHits);
-
-inline std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
 
 // The decoded WAV, with its sample rate and bits per sample.
 struct DecodedWav

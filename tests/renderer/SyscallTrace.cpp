@@ -129,7 +129,7 @@ bool flushedBetween (const std::vector<Syscall>& calls, size_t after, size_t bef
 TracedRun runRendererTraced (const std::vector<std::string>& arguments)
 {
     const juce::TemporaryFile trace (".strace");
-    const auto traceFile = trace.getFile().getFullPathName().toStdString();
+    const auto traceFile = pathOf (trace.getFile());
     auto run = runRendererUnder ({ "strace", "-f", "-qq", "-e", "signal=none", "-e", "trace=openat,linkat,renameat,renameat2,fsync,fdatasync,write",
                                    "-o", traceFile },
                                  arguments);
