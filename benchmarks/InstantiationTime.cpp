@@ -35,8 +35,8 @@ constexpr double sampleRate = 48000.0;
 // Both play one note, whose first frames are never silent.
 [[noreturn]] void playLv2()
 {
-    LilvBundle bundle (QUINTARELO_LV2_BUNDLE_PATH, QUINTARELO_LV2_CORE_SPECIFICATION);
-    const auto* plugin = bundle.findPlugin (QUINTARELO_LV2_URI);
+    const LilvBundle bundle;
+    const auto* plugin = bundle.getInstrument();
 
     if (plugin == nullptr)
     {

@@ -38,8 +38,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)
-    # The LV2 bundle's tests: a host of the project's own on lilv, with the LV2 headers and the
-    # core specification (lv2-dev, which also brings lv2_validate, whose checker is sordi's), and
+    # The LV2 bundle's tests: a host of the project's own on lilv, with the LV2 headers and LV2's
+    # core bundle (lv2-dev, which also brings lv2_validate, whose checker is sordi's), and
     # lilv's tools that read the bundle as hosts do.
     packages+=(liblilv-dev lv2-dev sordi lilv-utils)
     # The release tests install the package in fresh Debian roots.

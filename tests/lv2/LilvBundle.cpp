@@ -2,20 +2,19 @@
 
 namespace quintarelo::test
 {
-LilvBundle::LilvBundle (const std::string& bundleFolder, const std::string& coreSpecificationFolder)
-    : world (lilv_world_new())
+LilvBundle::LilvBundle() : world (lilv_world_new())
 {
-    loadFolder (coreSpecificationFolder);
-    loadFolder (bundleFolder);
+    loadFolder (QUINTARELO_LV2_CORE_BUNDLE);
+    loadFolder (QUINTARELO_LV2_BUNDLE_PATH);
     lilv_world_load_specifications (world);
     lilv_world_load_plugin_classes (world);
 }
 
 LilvBundle::~LilvBundle() { lilv_world_free (world); }
 
-const LilvPlugin* LilvBundle::findPlugin (const char* uri) const
+const LilvPlugin* LilvBundle::getInstrument() const
 {
-    const auto node = newUri (uri);
+    const auto node = newUri (QUINTARELO_LV2_URI);
     return lilv_plugins_get_by_uri (getPlugins(), node.get());
 }
 

@@ -21,13 +21,13 @@ struct LilvNodesDeleter
 using LilvNodePtr = std::unique_ptr<LilvNode, LilvNodeDeleter>;
 using LilvNodesPtr = std::unique_ptr<LilvNodes, LilvNodesDeleter>;
 
-// What a host knows of the LV2 world, limited to one bundle: its folder is loaded directly, not
-// looked for on LV2_PATH, where an installed copy could stand in for the built one. The LV2 core
-// specification is loaded beside it, since the plug-in classes a host shows are defined there.
+// What a host knows of the LV2 world, limited to the built bundle: its folder is loaded directly,
+// not looked for on LV2_PATH, where an installed copy could stand in for it. LV2's core bundle,
+// core.lv2, is loaded beside it, since the plug-in classes a host shows are defined there.
 class LilvBundle
 {
 public:
-    LilvBundle (const std::string& bundleFolder, const std::string& coreSpecificationFolder);
+    LilvBundle();
     ~LilvBundle();
 
     LilvWorld* getWorld() const noexcept { return world; }
@@ -35,8 +35,8 @@ public:
     // Every plug-in the world holds, which is every plug-in of the bundle.
     const LilvPlugins* getPlugins() const { return lilv_world_get_all_plugins (world); }
 
-    // Null when the bundle has no plug-in of that URI.
-    const LilvPlugin* findPlugin (const char* uri) const;
+    // The bundle's plug-in under the build's URI; null when it has none.
+    const LilvPlugin* getInstrument() const;
 
     LilvNodePtr newUri (const char* uri) const { return LilvNodePtr (lilv_new_uri (world, uri)); }
 

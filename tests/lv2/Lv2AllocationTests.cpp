@@ -74,8 +74,8 @@ struct Counted
 // run allocates and releases.
 Counted countWhilePlaying (const AllocationCase& c)
 {
-    LilvBundle bundle (QUINTARELO_LV2_BUNDLE_PATH, QUINTARELO_LV2_CORE_SPECIFICATION);
-    const auto* plugin = bundle.findPlugin (QUINTARELO_LV2_URI);
+    const LilvBundle bundle;
+    const auto* plugin = bundle.getInstrument();
     LilvInstrument instrument (bundle, *plugin, 48000.0, c.maxBlockLength, c.sequenceCapacity);
     Counted counted;
 

@@ -66,8 +66,8 @@ protected:
 
     bool supportsMidi (const LilvPort* port) const { return lilv_port_supports_event (plugin, port, uri (LV2_MIDI__MidiEvent).get()); }
 
-    LilvBundle bundle { QUINTARELO_LV2_BUNDLE_PATH, QUINTARELO_LV2_CORE_SPECIFICATION };
-    const LilvPlugin* plugin = bundle.findPlugin (QUINTARELO_LV2_URI);
+    LilvBundle bundle;
+    const LilvPlugin* plugin = bundle.getInstrument();
 };
 } // namespace
 

@@ -108,8 +108,8 @@ Played playThrough (LilvInstrument& instrument, const std::vector<Block>& blocks
 juce::AudioBuffer<float> expectPlaysLikeTheModel (const MidiScenario& scenario, const std::vector<Block>& blocks, const juce::AudioBuffer<float>& expected,
                                                   double sampleRate, int maxBlockLength)
 {
-    LilvBundle bundle (QUINTARELO_LV2_BUNDLE_PATH, QUINTARELO_LV2_CORE_SPECIFICATION);
-    const auto* plugin = bundle.findPlugin (QUINTARELO_LV2_URI);
+    const LilvBundle bundle;
+    const auto* plugin = bundle.getInstrument();
 
     if (plugin == nullptr)
     {

@@ -10,7 +10,7 @@ uri=${2:?$usage}
 core=${3:?$usage}
 [[ -f $bundle/manifest.ttl ]] || { echo "FAIL: no bundle at $bundle" >&2; exit 1; }
 
-# The tools look on LV2_PATH, here a folder of the bundle and the core specification alone, which
+# The tools look on LV2_PATH, here a folder of the bundle and LV2's core bundle alone, which
 # names the plug-in classes: an installed copy elsewhere cannot stand in for the built one.
 path=$(mktemp -d)
 trap 'rm -rf "$path"' EXIT

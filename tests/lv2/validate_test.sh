@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Validates the bundle's turtle files against the LV2 specifications installed with lv2-dev.
+# Validates the bundle's turtle files against the LV2 schemas installed with lv2-dev.
 # lv2_validate's exit status does not say whether it found errors (it is 0 with some of them), so
 # its summary line is what counts.
 set -euo pipefail
