@@ -2,13 +2,13 @@
 # Shows the LV2 bundle's editor through its LV2 UI in jalv.gtk3's window, on the X display, under a
 # JACK server of the test's own on the dummy backend, and checks what the display shows
 # (quintarelo_jalv_editor_check).
-# usage: jalv_editor_test.sh LV2_FOLDER JALV_EDITOR_CHECK
+# usage: jalv_editor_test.sh LV2_FOLDER JALV_EDITOR_CHECK URI
 set -euo pipefail
 
-usage="usage: jalv_editor_test.sh LV2_FOLDER JALV_EDITOR_CHECK"
+usage="usage: jalv_editor_test.sh LV2_FOLDER JALV_EDITOR_CHECK URI"
 lv2_folder=$(realpath "${1:?$usage}")
 check=${2:?$usage}
-uri=https://quorvek.invalid/plugins/quintarelo
+uri=${3:?$usage}
 
 fail() {
     echo "FAIL: $*" >&2

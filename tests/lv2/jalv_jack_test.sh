@@ -3,13 +3,13 @@
 # backend, at several periods: the notes go into jalv's MIDI port over JACK and its output is
 # recorded and compared with the engine model bit for bit (quintarelo_jack_groove_check). A period
 # whose run had an xrun proves nothing and is skipped; the test fails if every period is.
-# usage: jalv_jack_test.sh LV2_FOLDER JACK_GROOVE_CHECK
+# usage: jalv_jack_test.sh LV2_FOLDER JACK_GROOVE_CHECK URI
 set -euo pipefail
 
-usage="usage: jalv_jack_test.sh LV2_FOLDER JACK_GROOVE_CHECK"
+usage="usage: jalv_jack_test.sh LV2_FOLDER JACK_GROOVE_CHECK URI"
 lv2_folder=$(realpath "${1:?$usage}")
 check=${2:?$usage}
-uri=https://quorvek.invalid/plugins/quintarelo
+uri=${3:?$usage}
 periods=(128 256 512 1024 2048)
 
 fail() {
