@@ -32,9 +32,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libbenchmark-dev ardour xvfb xauth libx11-dev)
     # The test command first checks the C++ files' layout.
     packages+=(clang-format)
-    # The renderer's test with a display records its connections and processes with strace; the
-    # check for processes a suite leaves running is a Python 3 script.
-    packages+=(strace python3)
+    # The check for processes a suite leaves running is a Python 3 script.
+    packages+=(python3)
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)
@@ -44,9 +43,10 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(liblilv-dev lv2-dev sordi lilv-utils)
     # The release tests install the package in fresh Debian roots.
     packages+=(debootstrap)
-    # The renderer's tests trace its calls to the file system, to see each file on the disk
-    # before it is named and where it looks for its bundle, and write on a FAT volume, which cannot
-    # make a file without a name.
+    # The renderer's tests trace it with strace: its calls to the file system, to see each file on
+    # the disk before it is named and where it looks for its bundle, and with a display, its
+    # connections and processes. They also write on a FAT volume, which cannot make a file without
+    # a name.
     packages+=(strace fusefat dosfstools)
     # The LV2 bundle in the hosts that speak LV2: Ardour's Lua session (ardour7-lua, with the
     # ardour package above) and jalv, headless and with its GTK window, under a JACK server on
