@@ -17,10 +17,6 @@ namespace
 {
 constexpr int sampleRate = 44100;
 constexpr int blockSize = 512;
-constexpr double tailSeconds = 2.0;
-
-// The renderer plays on to the last note-off, then the tail.
-juce::int64 framesRendered() { return groove::lastNoteOffFrame (sampleRate) + (juce::int64) (tailSeconds * sampleRate); }
 
 int writeGroove (const juce::File& file)
 {
@@ -43,7 +39,7 @@ int compare (const juce::File& file)
     if (! rendered)
         return 1;
 
-    const auto expected = playModelInBlocks (groove::noteOns (sampleRate), framesRendered(), blockSize);
+    const auto expected = playModelInBlocks (groove::noteOns (sampleRate), groove::framesToPlay (sampleRate), blockSize);
 
     if (const auto same = sameBits (*rendered, expected); ! same)
     {

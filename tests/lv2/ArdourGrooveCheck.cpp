@@ -18,16 +18,13 @@ namespace
 {
 constexpr auto uri = QUINTARELO_LV2_URI;
 constexpr int sampleRate = 48000;
-constexpr int tailSeconds = 2;
-
-juce::int64 framesExported() { return groove::lastNoteOffFrame (sampleRate) + tailSeconds * sampleRate; }
 
 int write (const juce::File& file)
 {
     juce::String text;
     text << "uri " << uri << "\n"
          << "rate " << sampleRate << "\n"
-         << "frames " << framesExported() << "\n";
+         << "frames " << groove::framesToPlay (sampleRate) << "\n";
 
     for (const auto& hit : groove::hits())
         text << "note " << hit.tick << " " << groove::noteLength << " " << hit.channel << " " << hit.note << " " << hit.velocity << "\n";
@@ -49,7 +46,7 @@ int write (const juce::File& file)
 // LATENCY 272).
 juce::AudioBuffer<float> playModelAsArdour (int cycle, int latency)
 {
-    return playModelInBlocks (groove::noteOns (sampleRate), framesExported(), cycle, latency % cycle);
+    return playModelInBlocks (groove::noteOns (sampleRate), groove::framesToPlay (sampleRate), cycle, latency % cycle);
 }
 
 int compare (const juce::File& file, int cycle, int latency)

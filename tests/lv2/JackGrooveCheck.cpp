@@ -29,7 +29,6 @@ using namespace quintarelo::test;
 namespace
 {
 constexpr int sampleRate = 48000;
-constexpr int tailSeconds = 2;
 constexpr auto noStart = std::numeric_limits<jack_nframes_t>::max();
 
 // Cycles start at the server's frame times. Each client counts the groove's frames from its first
@@ -242,7 +241,7 @@ int check (const char* server, const juce::String& host)
     jack_set_error_function (keepJackError);
     const auto startedAt = std::chrono::steady_clock::now();
     const auto groove = groove::noteOns (sampleRate);
-    const auto totalFrames = groove::lastNoteOffFrame (sampleRate) + tailSeconds * sampleRate;
+    const auto totalFrames = groove::framesToPlay (sampleRate);
 
     SharedStart start;
     Player player (server, start, groove);

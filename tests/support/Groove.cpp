@@ -30,14 +30,14 @@ const std::vector<Hit>& hits()
 
 juce::int64 frameOf (int tick, int sampleRate) { return std::llround (tick / 1920.0 * sampleRate); }
 
-juce::int64 lastNoteOffFrame (int sampleRate)
+juce::int64 framesToPlay (int sampleRate)
 {
     int lastTick = 0;
 
     for (const auto& hit : hits())
         lastTick = std::max (lastTick, hit.tick + noteLength);
 
-    return frameOf (lastTick, sampleRate);
+    return frameOf (lastTick, sampleRate) + tailSeconds * sampleRate;
 }
 
 std::vector<FrameNote> noteOns (int sampleRate)

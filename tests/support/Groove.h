@@ -22,8 +22,11 @@ const std::vector<Hit>& hits();
 
 juce::int64 frameOf (int tick, int sampleRate);
 
-// The frame of the last note-off, where a host that plays to the end of its notes stops.
-juce::int64 lastNoteOffFrame (int sampleRate);
+// How long hosts play on after the last note-off, as the renderer does by default.
+constexpr int tailSeconds = 2;
+
+// The frames a host plays the groove for: to the last note-off, then the tail.
+juce::int64 framesToPlay (int sampleRate);
 
 // Every note-on at its frame.
 std::vector<FrameNote> noteOns (int sampleRate);
