@@ -102,20 +102,18 @@ scan_in_root() {
 # the root, which is all its LV2_PATH holds; the groove check writes the groove and compares the
 # export with the engine model outside the root.
 render_lv2_in_root() {
-    local dir=$1 folder=$2 check=$3 output cycle latency
-    rm -rf "$dir/tmp/ardour-lv2"
-    cp -r "$roots_project/tests/lv2/ardour" "$dir/tmp/ardour-lv2"
-    "$check" write "$dir/tmp/ardour-lv2/groove.txt"
+    local dir=$1 folder=$2 check=$3 work=$1/tmp/ardour-lv2
+    rm -rf "$work"
+    cp -r "$roots_project/tests/lv2/ardour" "$work"
+    "$check" write "$work/groove.txt"
 
-    output=$(in_root "$dir" "cd /tmp/ardour-lv2 && bash render_groove.sh $folder groove.txt groove.wav" 2>&1) || {
-        echo "$output" >&2
+    in_root "$dir" "cd /tmp/ardour-lv2 && bash render_groove.sh $folder groove.txt groove.wav" >"$work/render.log" 2>&1 || {
+        cat "$work/render.log" >&2
         fail "Ardour's LV2 host did not render the groove through the bundle in $folder"
     }
-    echo "$output"
+    cat "$work/render.log"
 
-    read -r cycle latency < <(sed -nE 's/^cycle ([0-9]+) latency ([0-9]+)$/\1 \2/p' <<<"$output") || true
-    [[ -n ${cycle:-} && -n ${latency:-} ]] || fail "Ardour's session did not say its cycle and latency"
-    "$check" compare "$dir/tmp/ardour-lv2/groove.wav" "$cycle" "$latency" ||
+    "$check" compare "$work/groove.wav" "$work/render.log" ||
         fail "Ardour's export through the bundle in $folder is not the engine model's"
 }
 

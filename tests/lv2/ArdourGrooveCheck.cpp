@@ -1,9 +1,10 @@
 // The groove for an Ardour session, and the check of what Ardour exported from it against the
 // engine model:
 //   quintarelo_ardour_groove_check write GROOVE.txt
-//   quintarelo_ardour_groove_check compare IN.wav CYCLE LATENCY
-// ardour/export_groove.lua reads GROOVE.txt and prints the session's CYCLE and LATENCY. Exit status
-// 0 when every sample of the export has the model's bits.
+//   quintarelo_ardour_groove_check compare IN.wav RENDER.log
+// ardour/export_groove.lua reads GROOVE.txt and prints the session's cycle and latency, in the
+// render's log, on the line "cycle N latency L". Exit status 0 when every sample of the export has
+// the model's bits.
 
 #include "BufferChecks.h"
 #include "FloatWavFile.h"
@@ -49,8 +50,29 @@ juce::AudioBuffer<float> playModelAsArdour (int cycle, int latency)
     return playModelInBlocks (groove::noteOns (sampleRate), groove::framesToPlay (sampleRate), cycle, latency % cycle);
 }
 
-int compare (const juce::File& file, int cycle, int latency)
+int compare (const juce::File& file, const juce::File& log)
 {
+    juce::StringArray lines;
+    log.readLines (lines);
+    int cycle = 0, latency = -1;
+
+    for (const auto& line : lines)
+    {
+        if (const auto words = juce::StringArray::fromTokens (line, false);
+            words.size() == 4 && words[0] == "cycle" && words[2] == "latency" && words[1].containsOnly ("0123456789")
+            && words[3].containsOnly ("0123456789"))
+        {
+            cycle = words[1].getIntValue();
+            latency = words[3].getIntValue();
+        }
+    }
+
+    if (cycle <= 0 || latency < 0)
+    {
+        std::cerr << "Ardour's session did not say its cycle and latency in " << log.getFullPathName() << "\n";
+        return 1;
+    }
+
     const auto exported = readFloatStereoWav (file, sampleRate);
 
     if (! exported)
@@ -73,14 +95,14 @@ int compare (const juce::File& file, int cycle, int latency)
 
 int main (int argc, char** argv)
 {
-    const auto fileArgument = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]); };
+    const auto fileArgument = [&] (int i) { return juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]); };
 
     if (argc == 3 && std::strcmp (argv[1], "write") == 0)
-        return write (fileArgument());
+        return write (fileArgument (2));
 
-    if (argc == 5 && std::strcmp (argv[1], "compare") == 0 && std::atoi (argv[3]) > 0 && std::atoi (argv[4]) >= 0)
-        return compare (fileArgument(), std::atoi (argv[3]), std::atoi (argv[4]));
+    if (argc == 4 && std::strcmp (argv[1], "compare") == 0)
+        return compare (fileArgument (2), fileArgument (3));
 
-    std::cerr << "usage: quintarelo_ardour_groove_check write GROOVE.txt | compare IN.wav CYCLE LATENCY\n";
+    std::cerr << "usage: quintarelo_ardour_groove_check write GROOVE.txt | compare IN.wav RENDER.log\n";
     return 2;
 }

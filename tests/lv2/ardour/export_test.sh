@@ -14,9 +14,5 @@ trap 'rm -rf "$work"' EXIT
 
 "$check" write "$work/groove.txt"
 bash "$here/render_groove.sh" "$lv2_folder" "$work/groove.txt" "$work/groove.wav" ${3:+"$3"} | tee "$work/render.log"
-
-read -r cycle latency < <(sed -nE 's/^cycle ([0-9]+) latency ([0-9]+)$/\1 \2/p' "$work/render.log") || true
-[[ -n ${cycle:-} && -n ${latency:-} ]] || { echo "FAIL: Ardour's session did not say its cycle and latency" >&2; exit 1; }
-
-"$check" compare "$work/groove.wav" "$cycle" "$latency"
+"$check" compare "$work/groove.wav" "$work/render.log"
 echo "PASS"
