@@ -12,17 +12,28 @@ namespace quintarelo::test
 {
 namespace
 {
-bool samePixels (const juce::Image& a, const juce::Image& b)
+// The pixels of two pictures of one size that differ, and the area they lie in.
+struct Difference
 {
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return false;
+    int pixels = 0;
+    juce::Rectangle<int> bounds;
+};
+
+Difference differenceOf (const juce::Image& a, const juce::Image& b)
+{
+    Difference difference;
 
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
+                difference.bounds = difference.pixels++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : difference.bounds.getUnion ({ x, y, 1, 1 });
 
-    return true;
+    return difference;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    return a.isValid() && b.isValid() && a.getBounds() == b.getBounds() && differenceOf (a, b).pixels == 0;
 }
 
 bool isOneColour (const juce::Image& image)
@@ -97,25 +108,6 @@ juce::Image expectedPanel()
     g.setFont (15.0f);
     g.drawFittedText ("Hello World!", image.getBounds(), juce::Justification::centred, 1);
     return image;
-}
-
-// The pixels of two pictures of one size that differ, and the area they lie in.
-struct Difference
-{
-    int pixels = 0;
-    juce::Rectangle<int> bounds;
-};
-
-Difference differenceOf (const juce::Image& a, const juce::Image& b)
-{
-    Difference difference;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                difference.bounds = difference.pixels++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : difference.bounds.getUnion ({ x, y, 1, 1 });
-
-    return difference;
 }
 } // namespace
 
