@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a Release of the bundle and the renderer and makes the Debian package of it with CPack
+# Builds a Release of the two bundles and the renderer and makes the Debian package of it with CPack
 # (packaging/CMakeLists.txt); prints lintian's findings, then the package's path, relative to the
 # project's root, as the last line. The same commit gives the same bytes, whatever the tree's path
 # and whatever was built in it before: the build stamps everything with the changelog's time.

@@ -3,7 +3,8 @@
 # working tree) into two folders of different paths, runs the README's main command,
 # scripts/build-and-install.sh, in the first, then scripts/package.sh in both, and compares the two
 # packages byte for byte. Prints the time each step took and, when they differ, which files do.
-# The clones' ~/.vst3 is a folder of their own; both are removed afterwards.
+# The clones' home folder, where the main command installs the bundles, is one of their own; both
+# are removed afterwards, with it.
 # usage: reproducibility-check.sh
 set -euo pipefail
 

@@ -19,9 +19,10 @@ from pathlib import Path
 
 root = Path(__file__).resolve().parents[2]
 script = root / "scripts" / "without-leftovers.py"
-spec = importlib.util.spec_from_file_location("without_leftovers", script)
-without_leftovers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(without_leftovers)
+# The script's functions, loaded as a module without running its main.
+found = importlib.util.spec_from_file_location("without_leftovers", script)
+without_leftovers = importlib.util.module_from_spec(found)
+found.loader.exec_module(without_leftovers)
 
 # name, command, signals to send the script once the command is up, exit status, how many
 # processes it leaves, what their command lines hold
