@@ -2,9 +2,10 @@
 // to play a MIDI file, in the renderer's blocks with the renderer's schedule and length, so that
 // the whole renderer process can be held against it.
 //
-//     quintarelo_render_engine_time IN.mid [REPETITIONS]
+//     quintarelo_render_engine_time IN.mid [REPETITIONS] [--fixed-blocks]
 //
-// prints the fastest repetition's total in milliseconds, then the mixing path.
+// prints the fastest repetition's total in milliseconds, then the mixing path. Blocks end at
+// events, as the renderer's do, unless --fixed-blocks asks for the renderer's fixed blocks.
 
 #include "MidiSchedule.h"
 #include "MixingPath.h"
@@ -13,6 +14,7 @@
 #include "VellamoroAudioProcessor.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 using namespace quintarelo::render;
@@ -21,7 +23,7 @@ int main (int argc, char* argv[])
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: quintarelo_render_engine_time IN.mid [REPETITIONS]\n");
+        std::fprintf (stderr, "usage: quintarelo_render_engine_time IN.mid [REPETITIONS] [--fixed-blocks]\n");
         return 2;
     }
 
@@ -30,6 +32,7 @@ int main (int argc, char* argv[])
     const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate);
     const auto totalFrames = schedule.framesToRender (defaults.tailSeconds);
     const int repetitions = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
+    const auto blockEnds = argc > 3 && std::strcmp (argv[3], "--fixed-blocks") == 0 ? BlockEnds::fixed : BlockEnds::atEvents;
 
     double fastest = std::numeric_limits<double>::max();
 
@@ -39,7 +42,8 @@ int main (int argc, char* argv[])
         processor.prepareToPlay (sampleRate, defaults.blockSize);
         juce::int64 ticks = 0;
 
-        const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) {
+        const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& events) {
+            auto midi = events.toMidiBuffer();
             const auto start = juce::Time::getHighResolutionTicks();
             processor.processBlock (block, midi);
             ticks += juce::Time::getHighResolutionTicks() - start;
@@ -47,7 +51,7 @@ int main (int argc, char* argv[])
 
         auto events = schedule.read();
         const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
-        renderBlocks (play, 2, nextEvent, defaults.blockSize, totalFrames, [] (const juce::AudioBuffer<float>&) {});
+        renderBlocks (play, 2, nextEvent, defaults.blockSize, blockEnds, totalFrames, [] (const juce::AudioBuffer<float>&) {});
         fastest = std::min (fastest, juce::Time::highResolutionTicksToSeconds (ticks));
     }
 

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace quintarelo::test;
@@ -112,9 +115,38 @@ std::function<Arguments (const ScratchFolder&)> withPlugin (std::function<juce::
     };
 }
 
+// An output made by the case; none when the case cannot make it here, and the case is skipped.
 std::function<Arguments (const ScratchFolder&)> withOutput (std::function<std::string (const ScratchFolder&)> output)
 {
-    return [output] (const ScratchFolder& folder) { return Arguments { validInput (folder), output (folder) }; };
+    return [output] (const ScratchFolder& folder) {
+        const auto name = output (folder);
+        return name.empty() ? Arguments() : Arguments { validInput (folder), name };
+    };
+}
+
+// A valid IN.mid rendered into the folder, after the given options.
+std::function<Arguments (const ScratchFolder&)> inABatch (Arguments options)
+{
+    return [options] (const ScratchFolder& folder) {
+        auto arguments = options;
+        arguments.insert (arguments.end(), { validInput (folder), "--out-dir", pathOf (folder.getFolder()) });
+        return arguments;
+    };
+}
+
+// A listening Unix socket at the file's name, which the process keeps open.
+bool bindSocket (const juce::File& file)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = pathOf (file);
+
+    if (path.size() >= sizeof (address.sun_path))
+        return false;
+
+    std::copy (path.begin(), path.end(), address.sun_path);
+    const int socket = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    return socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
 }
 
 std::vector<BadInput> badInputs()
@@ -207,11 +239,53 @@ std::vector<BadInput> badInputs()
         { "TailNotANumber", withOptions ({ "--tail", "nan" }), 2, "--tail: wants a number, not \"nan\"" },
         { "Bits20", withOptions ({ "--bits", "20" }), 2, "--bits: 20 not in {16,24,32}" },
         { "BitsInAnotherBase", withOptions ({ "--bits", "0x10" }), 2, "--bits: wants a whole number, not \"0x10\"" },
-        { "UnknownOption", withOptions ({ "--gain", "2" }), 2, "not expected: --gain" },
+        { "UnknownOption", withOptions ({ "--volume", "2" }), 2, "not expected: --volume" },
         { "MissingValue", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid"), f.path ("out.wav"), "--rate" }; }, 2, "--rate: 1 required HZ missing" },
         { "ValueOnAFlag", withOptions ({ "--force=yes" }), 2, "--force: takes no value" },
         { "OneFileName", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid") }; }, 2, "expected IN.mid and OUT.wav, got 1 file name" },
         { "ThreeFileNames", withOptions ({ "extra.mid" }), 2, "expected IN.mid and OUT.wav, got 3 file names" },
+        { "ForceAndSkipExisting", withOptions ({ "--force", "--skip-existing" }), 2, "--force replaces what --skip-existing keeps" },
+        { "GainTooLoud", withOptions ({ "--gain", "61" }), 2, "--gain: 61 is out of range (-60 to 60)" },
+        { "UnknownMap", withOptions ({ "--map", "gs" }), 2, "--map: gs not in {gm}" },
+        { "UnknownFormat", withOptions ({ "--format", "mp3" }), 2, "--format: mp3 not in {flac,wav}" },
+        { "FormatContradictsTheName", withOptions ({ "--format", "flac" }), 2, "--format flac contradicts the name out.wav" },
+        { "FlacOf32Bits", [] (const ScratchFolder& f) { return Arguments { "--bits", "32", validInput (f), f.path ("out.flac") }; }, 2,
+          "--bits 32 is for WAV: FLAC holds 16 or 24 bits" },
+        { "OutputNamesNoFormat", withOutput ([] (const ScratchFolder& f) { return f.path ("out.mp3"); }), 2, "out.mp3: the output's name must end in .wav or .flac" },
+        { "PictureIsTheOutput",
+          [] (const ScratchFolder& f) { return Arguments { "--force", "--picture", f.path ("same.wav"), validInput (f), f.path ("same.wav") }; },
+          2, "same.wav is named for two outputs: give each output a name of its own" },
+        { "PictureIsTheOutputByAnotherPath",
+          [] (const ScratchFolder& f) {
+              EXPECT_EQ (::symlink (".", f.path ("here").c_str()), 0);
+              return Arguments { "--picture", f.path ("here/out.wav"), validInput (f), f.path ("out.wav") };
+          },
+          2, "are one file: give each output a name of its own" },
+        { "BothOnStandardOutput", [] (const ScratchFolder& f) { return Arguments { "--picture", "-", validInput (f), "-" }; }, 2,
+          "standard output is named for two outputs" },
+        { "OutputIsASocket",
+          withOutput ([] (const ScratchFolder& f) {
+              EXPECT_TRUE (bindSocket (f.get ("out.wav")));
+              return f.path ("out.wav");
+          }),
+          1, "out.wav: is a socket, which quintarelo-render cannot write into" },
+        { "OutputIsABlockDevice",
+          withOutput ([] (const ScratchFolder& f) {
+              // A loop device's number, which needs root to make a node of.
+              return ::mknod (f.path ("out.wav").c_str(), S_IFBLK | 0600, makedev (7, 0)) == 0 ? f.path ("out.wav") : std::string();
+          }),
+          1, "out.wav: is a block device, which quintarelo-render never writes onto" },
+        { "JobsWithoutABatch", withOptions ({ "--jobs", "2" }), 2, "--jobs is for batches, with --out-dir" },
+        { "ShardWithoutABatch", withOptions ({ "--shard", "0/2" }), 2, "--shard is for batches, with --out-dir" },
+        { "ListWithoutABatch", withOptions ({ "--files-from", "list.txt" }), 2, "--files-from is for batches, with --out-dir" },
+        { "ShardPastTheLast", inABatch ({ "--shard", "4/4" }), 2, "--shard: K must be below N (from 0 to N - 1), not 4/4" },
+        { "ShardOfNoShares", inABatch ({ "--shard", "0/0" }), 2, "--shard: N is out of range (1 to 1000000) in 0/0" },
+        { "ShardNotAShare", inABatch ({ "--shard", "1of4" }), 2, "--shard: wants K/N, such as 0/4, not \"1of4\"" },
+        { "StandardInputInABatch", [] (const ScratchFolder& f) { return Arguments { "-", "--out-dir", pathOf (f.getFolder()) }; }, 2,
+          "- (standard input) cannot be rendered with --out-dir" },
+        { "BatchWithoutInputs", [] (const ScratchFolder& f) { return Arguments { "--out-dir", pathOf (f.getFolder()) }; }, 2,
+          "--out-dir needs at least one IN.mid, or --files-from LIST" },
+        { "ListMissing", inABatch ({ "--files-from", "no-list.txt" }), 1, "no-list.txt: no such file" },
         { "BatchPictureWithAFileName",
           [] (const ScratchFolder& f) {
               return Arguments { "--picture", f.path ("out.png"), validInput (f), "--out-dir", pathOf (f.getFolder()) };
@@ -233,6 +307,10 @@ TEST_P (BadInputs, GetOneLineOnStderrAndANonZeroExitAndLeaveNoFile)
 
     ScratchFolder folder;
     const auto arguments = badInput.prepare (folder);
+
+    if (arguments.empty())
+        GTEST_SKIP() << "this machine cannot make what the case needs";
+
     const auto before = namesIn (folder.getFolder());
     const auto keptBytes = folder.get ("out.wav").existsAsFile() ? folder.get ("out.wav").loadFileAsString() : juce::String();
 

@@ -205,3 +205,105 @@ TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)
     EXPECT_NE (run.err.find ("would both be rendered into " + folder.path ("x.wav")), std::string::npos) << run.err;
     EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "one", "two" }));
 }
+
+// A list of inputs beside those on the command line, from a file or from standard input: one
+// path a line, relative to the working folder, blank lines and carriage returns passed over.
+TEST (Batch, RendersTheFilesAListNames)
+{
+    for (const bool fromStandardInput : { false, true })
+    {
+        SCOPED_TRACE (fromStandardInput ? "the list on standard input" : "the list in a file");
+        ScratchFolder folder;
+        folder.get ("in").createDirectory();
+        const auto out = folder.get ("out");
+        out.createDirectory();
+
+        for (int i = 0; i < 3; ++i)
+            writeHits (folder.get ("in/listed" + juce::String (i) + ".mid"), i, 2);
+
+        const auto given = pathOf (writeHits (folder.get ("given.mid"), 5, 2));
+        const auto list = writeFile (folder.get ("list.txt"), juce::MemoryBlock ("in/listed0.mid\r\n\nin/listed1.mid\n", 32));
+        juce::FileOutputStream (list).writeText (folder.path ("in/listed2.mid"), false, false, nullptr);
+
+        auto arguments = batchArguments ({ given }, out, { "--files-from", fromStandardInput ? "-" : pathOf (list) });
+        const auto run = fromStandardInput ? runRendererOnStreams (arguments, list, folder.get ("summaries"), folder.getFolder())
+                                           : runRenderer (arguments, {}, folder.getFolder());
+
+        EXPECT_EQ (run.exitStatus, 0) << run.err;
+        EXPECT_EQ (namesIn (out), (std::vector<std::string> { "given.wav", "listed0.wav", "listed1.wav", "listed2.wav" }));
+    }
+}
+
+// Outputs that exist are kept as they are, so that an interrupted batch can be run again; the
+// files with none of their outputs, or only some, are rendered as a fresh batch renders them.
+TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
+{
+    ScratchFolder folder;
+    const auto fresh = folder.get ("fresh"), resumed = folder.get ("resumed");
+    fresh.createDirectory();
+    resumed.createDirectory();
+    std::vector<std::string> inputs;
+
+    for (int i = 0; i < 4; ++i)
+        inputs.push_back (pathOf (writeHits (folder.get ("g" + juce::String (i) + ".mid"), i, 3)));
+
+    ASSERT_EQ (runRenderer (batchArguments (inputs, fresh, { "--picture" })).exitStatus, 0);
+
+    // g0 done, g1 without its picture, g2 its picture alone, g3 not begun.
+    for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
+        writeFile (resumed.getChildFile (name), juce::MemoryBlock ("kept", 4));
+
+    const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing" }));
+    EXPECT_EQ (run.exitStatus, 0) << run.err;
+    EXPECT_EQ (run.out.substr (0, run.out.find ('\n')), pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)");
+
+    for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
+        EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == juce::MemoryBlock ("kept", 4)) << name << " was not kept";
+
+    for (const auto* name : { "g1.png", "g2.wav", "g3.wav", "g3.png" })
+        EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == bytesOf (fresh.getChildFile (name))) << name << " differs from a fresh batch's";
+}
+
+// Shares of one list, rendered one by one as a scheduler's tasks would: together they are the
+// whole batch, each file in exactly one of them, whatever the order of the tasks.
+TEST (Batch, InSharesRendersEachFileOnceAndTogetherTheWholeBatch)
+{
+    ScratchFolder folder;
+    const auto whole = folder.get ("whole");
+    whole.createDirectory();
+    std::vector<std::string> inputs;
+
+    for (int i = 0; i < 7; ++i)
+        inputs.push_back (pathOf (writeHits (folder.get ("s" + juce::String (i) + ".mid"), i, 2)));
+
+    ASSERT_EQ (runRenderer (batchArguments (inputs, whole)).exitStatus, 0);
+
+    constexpr int numShares = 3;
+    std::vector<std::string> inShares;
+
+    for (const int share : { 2, 0, 1 })
+    {
+        const auto out = folder.get ("share" + juce::String (share));
+        out.createDirectory();
+        const auto run = runRenderer (batchArguments (inputs, out, { "--shard", std::to_string (share) + "/" + std::to_string (numShares) }));
+        EXPECT_EQ (run.exitStatus, 0) << run.err;
+
+        for (const auto& name : namesIn (out))
+        {
+            inShares.push_back (name);
+            EXPECT_TRUE (bytesOf (out.getChildFile (name)) == bytesOf (whole.getChildFile (name))) << name;
+        }
+
+        // The K-th share holds the inputs at K, K + N, K + 2N...
+        EXPECT_EQ (namesIn (out).front(), "s" + std::to_string (share) + ".wav");
+    }
+
+    std::sort (inShares.begin(), inShares.end());
+    EXPECT_EQ (inShares, namesIn (whole));
+
+    // More shares than files: the shares past the last file render nothing, and succeed.
+    const auto empty = folder.get ("empty");
+    empty.createDirectory();
+    EXPECT_EQ (runRenderer (batchArguments (inputs, empty, { "--shard", "9/10" })).exitStatus, 0);
+    EXPECT_EQ (namesIn (empty), std::vector<std::string>());
+}

@@ -1,7 +1,8 @@
 // The renderer as a host of another instrument: the fixture bundle that records what reaches it
-// shows every event a MIDI file holds arriving as a VST 3 event, in the block it falls in and at
-// its offset there, in blocks of the size asked for. The frames are worked out here from the
-// ticks, the tempo changes and the rate, exactly in integers, not by the renderer's schedule.
+// shows every event a MIDI file holds arriving as a VST 3 event: at the start of a block that
+// begins on its frame, or with --fixed-blocks in the block it falls in and at its offset there,
+// in blocks of the size asked for. The frames are worked out here from the ticks, the tempo
+// changes and the rate, exactly in integers, not by the renderer's schedule.
 
 #include "EventRecording.h"
 #include "RawMidi.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <tuple>
 
 using namespace quintarelo::test;
 
@@ -225,7 +228,40 @@ std::string describe (int block, int offset, const RecordedEvent& event)
     return text;
 }
 
-std::vector<std::string> expectedDeliveries (const Score& score, int sampleRate, int blockSize)
+struct RenderSettings
+{
+    int sampleRate, blockSize;
+    double tailSeconds;
+    bool fixedBlocks; // blocks of blockSize, or blocks that also end before every MIDI message
+};
+
+// Where each block of the render starts: every blockSize frames with fixed blocks; otherwise also
+// at every frame that has a MIDI message, delivered or not, each block at most blockSize long.
+std::vector<juce::int64> blockStarts (const Score& score, const RenderSettings& settings, juce::int64 totalFrames)
+{
+    std::set<juce::int64> messageFrames;
+
+    for (const auto& row : score.rows)
+        if (row.bytes[0] != 0xff && ! settings.fixedBlocks)
+            messageFrames.insert (frameOf (row.tick, settings.sampleRate, score));
+
+    std::vector<juce::int64> starts;
+
+    for (juce::int64 start = 0; start < totalFrames;)
+    {
+        starts.push_back (start);
+        auto end = start + settings.blockSize;
+
+        if (const auto next = messageFrames.upper_bound (start); next != messageFrames.end())
+            end = std::min (end, *next);
+
+        start = end;
+    }
+
+    return starts;
+}
+
+std::vector<std::string> expectedDeliveries (const Score& score, const RenderSettings& settings, const std::vector<juce::int64>& starts)
 {
     struct Due
     {
@@ -238,7 +274,7 @@ std::vector<std::string> expectedDeliveries (const Score& score, int sampleRate,
 
     for (const auto& row : score.rows)
         if (row.delivered)
-            due.push_back ({ frameOf (row.tick, sampleRate, score), row.track, &*row.delivered });
+            due.push_back ({ frameOf (row.tick, settings.sampleRate, score), row.track, &*row.delivered });
 
     std::stable_sort (due.begin(), due.end(), [] (const Due& a, const Due& b) { return std::tie (a.frame, a.track) < std::tie (b.frame, b.track); });
 
@@ -253,7 +289,9 @@ std::vector<std::string> expectedDeliveries (const Score& score, int sampleRate,
         event.value = (float) delivered->value / 127.0f;
         event.noteId = -1; // a MIDI file names no notes
         event.bytes = delivered->sysex;
-        expected.push_back (describe ((int) (frame / blockSize), (int) (frame % blockSize), event));
+
+        const auto block = std::upper_bound (starts.begin(), starts.end(), frame) - starts.begin() - 1;
+        expected.push_back (describe ((int) block, (int) (frame - starts[(size_t) block]), event));
     }
 
     return expected;
@@ -289,21 +327,15 @@ std::string describeSizes (const std::vector<int>& sizes)
     return text;
 }
 
-std::vector<int> expectedSizes (juce::int64 totalFrames, int blockSize)
+std::vector<int> sizesOf (const std::vector<juce::int64>& starts, juce::int64 totalFrames)
 {
-    std::vector<int> sizes ((size_t) (totalFrames / blockSize), blockSize);
+    std::vector<int> sizes;
 
-    if (totalFrames % blockSize != 0)
-        sizes.push_back ((int) (totalFrames % blockSize));
+    for (size_t b = 0; b < starts.size(); ++b)
+        sizes.push_back ((int) ((b + 1 < starts.size() ? starts[b + 1] : totalFrames) - starts[b]));
 
     return sizes;
 }
-
-struct RenderSettings
-{
-    int sampleRate, blockSize;
-    double tailSeconds;
-};
 
 // One file's blocks against its score: their sizes and every event's block, offset and value.
 void expectBlocks (const std::vector<RecordedBlock>& blocks, const Score& score, const RenderSettings& settings)
@@ -318,9 +350,10 @@ void expectBlocks (const std::vector<RecordedBlock>& blocks, const Score& score,
     }
 
     const auto totalFrames = framesToRender (score, settings.sampleRate, settings.tailSeconds);
-    EXPECT_EQ (describeSizes (sizes), describeSizes (expectedSizes (totalFrames, settings.blockSize)));
+    const auto starts = blockStarts (score, settings, totalFrames);
+    EXPECT_EQ (describeSizes (sizes), describeSizes (sizesOf (starts, totalFrames)));
     EXPECT_EQ (unusualOutputs, 0u) << "blocks without one output of two channels";
-    EXPECT_EQ (deliveries (blocks), expectedDeliveries (score, settings.sampleRate, settings.blockSize));
+    EXPECT_EQ (deliveries (blocks), expectedDeliveries (score, settings, starts));
 }
 
 // Plays the scores through the recorder, one file alone or a batch of them on one job, and
@@ -330,6 +363,9 @@ InstanceRecording playThroughTheRecorder (const std::vector<Score>& scores, cons
     ScratchFolder folder;
     std::vector<std::string> arguments { "--plugin", QUINTARELO_EVENT_RECORDER_BUNDLE, "--rate", std::to_string (settings.sampleRate), "--block",
                                          std::to_string (settings.blockSize), "--tail", juce::String (settings.tailSeconds).toStdString(), "--bits", "16" };
+
+    if (settings.fixedBlocks)
+        arguments.push_back ("--fixed-blocks");
 
     for (size_t i = 0; i < scores.size(); ++i)
         arguments.push_back (pathOf (writeFile (folder.get ("score" + juce::String (i + 1) + ".mid"), midiFileOf (scores[i]))));
@@ -382,8 +418,8 @@ struct HostCase
 
 void PrintTo (const HostCase& c, std::ostream* os)
 {
-    *os << c.settings.sampleRate << " Hz, blocks of " << c.settings.blockSize << ", tail " << c.settings.tailSeconds << " s, first track ends at tick "
-        << c.firstTrackEnd;
+    *os << c.settings.sampleRate << " Hz, " << (c.settings.fixedBlocks ? "fixed blocks of " : "blocks of at most ") << c.settings.blockSize
+        << ", tail " << c.settings.tailSeconds << " s, first track ends at tick " << c.firstTrackEnd;
 }
 
 class EventsReachAnotherInstrument : public ::testing::TestWithParam<HostCase>
@@ -397,26 +433,39 @@ TEST_P (EventsReachAnotherInstrument, AsTheFileHoldsThemInTheBlocksTheyFallIn)
     expectPlayed (playThroughTheRecorder (scores, settings), scores, settings);
 }
 
+// Each case with fixed blocks and with blocks that end at the events.
+std::vector<HostCase> hostCases()
+{
+    std::vector<HostCase> cases;
+
+    for (const bool fixedBlocks : { true, false })
+        for (const auto& [sampleRate, blockSize, tailSeconds, firstTrackEnd] : { std::tuple { 48000, 1, 0.0, 100000u },
+                                                                                 std::tuple { 48000, 64, 0.0, 90000u },
+                                                                                 std::tuple { 48000, 512, 0.5, 90000u },
+                                                                                 std::tuple { 48000, 1000, 0.0, 100000u },
+                                                                                 std::tuple { 44100, 1000, 0.0, 90000u },
+                                                                                 std::tuple { 44100, 4096, 0.25, 100000u },
+                                                                                 std::tuple { 96000, 4096, 0.0, 90000u } })
+            cases.push_back ({ { sampleRate, blockSize, tailSeconds, fixedBlocks }, firstTrackEnd });
+
+    return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P (Blocks,
                           EventsReachAnotherInstrument,
-                          ::testing::Values (HostCase { { 48000, 1, 0.0 }, 100000 },
-                                             HostCase { { 48000, 64, 0.0 }, 90000 },
-                                             HostCase { { 48000, 512, 0.5 }, 90000 },
-                                             HostCase { { 48000, 1000, 0.0 }, 100000 },
-                                             HostCase { { 44100, 1000, 0.0 }, 90000 },
-                                             HostCase { { 44100, 4096, 0.25 }, 100000 },
-                                             HostCase { { 96000, 4096, 0.0 }, 90000 }),
+                          ::testing::ValuesIn (hostCases()),
                           [] (const auto& test) {
                               const auto& s = test.param.settings;
-                              return std::to_string (s.sampleRate) + "Hz_" + std::to_string (s.blockSize) + "_tail"
-                                     + std::to_string (std::lround (s.tailSeconds * 1000)) + "ms_end" + std::to_string (test.param.firstTrackEnd);
+                              return std::string (s.fixedBlocks ? "Fixed" : "AtEvents") + std::to_string (s.sampleRate) + "Hz_"
+                                     + std::to_string (s.blockSize) + "_tail" + std::to_string (std::lround (s.tailSeconds * 1000)) + "ms_end"
+                                     + std::to_string (test.param.firstTrackEnd);
                           });
 
 // A batch plays its files one after another on one instance, deactivated and activated again
 // between them; each file's events count from its own first block.
 TEST (EventsReachAnotherInstrumentInABatch, FromEachFileOnBlocksOfItsOwn)
 {
-    const RenderSettings settings { 44100, 512, 0.1 };
+    const RenderSettings settings { 44100, 512, 0.1, false };
     const std::vector<Score> scores { twoTrackScore (100000), shortScore() };
     expectPlayed (playThroughTheRecorder (scores, settings), scores, settings);
 }

@@ -28,8 +28,8 @@ RenderOptions oneFile()
 {
     RenderOptions options;
     options.plugin = here ("kit.vst3");
-    options.input = here ("in.mid");
-    options.output = here ("out.wav");
+    options.input = { here ("in.mid") };
+    options.output = { here ("out.wav") };
     return options;
 }
 
@@ -41,20 +41,30 @@ std::vector<std::string> fieldsOf (const RenderOptions& o)
     for (const auto& input : o.inputs)
         inputs.add (input.getFullPathName());
 
+    const auto named = [] (const FileArgument& file) { return (file.isStandardStream() ? juce::String ("- ") : juce::String()) + file.name(); };
+
     return { "plugin " + o.plugin.getFullPathName().toStdString(),
-             "input " + o.input.getFullPathName().toStdString(),
-             "output " + o.output.getFullPathName().toStdString(),
-             "picture " + o.picture.getFullPathName().toStdString(),
+             "input " + named (o.input).toStdString(),
+             "output " + named (o.output).toStdString(),
+             "picture " + named (o.picture).toStdString(),
              "inputs " + inputs.joinIntoString (" ").toStdString(),
              "outputFolder " + o.outputFolder.getFullPathName().toStdString(),
+             "inputList " + named (o.inputList).toStdString(),
              "picturesWanted " + std::to_string (o.picturesWanted),
              "jobs " + std::to_string (o.jobs),
+             "shard " + std::to_string (o.shard.index) + "/" + std::to_string (o.shard.count),
              "sampleRate " + std::to_string (o.sampleRate),
              "blockSize " + std::to_string (o.blockSize),
+             "fixedBlocks " + std::to_string (o.fixedBlocks),
              "tailSeconds " + std::to_string (o.tailSeconds),
              "bits " + std::to_string (o.bits),
+             "format " + std::to_string ((int) o.format),
+             "gainDecibels " + std::to_string (o.gainDecibels),
+             "noteMap " + std::to_string ((int) o.noteMap),
              "force " + std::to_string (o.force),
-             "helpWanted " + std::to_string (o.helpWanted) };
+             "skipExisting " + std::to_string (o.skipExisting),
+             "helpWanted " + std::to_string (o.helpWanted),
+             "versionWanted " + std::to_string (o.versionWanted) };
 }
 
 std::vector<Accepted> accepted()
@@ -74,15 +84,33 @@ std::vector<Accepted> accepted()
         { "TheLastOfTwoCounts", { "--rate", "8000", "--rate", "96000", "in.mid", "out.wav" }, [] (RenderOptions& o) { o.sampleRate = 96000; } },
         { "OptionsAfterTheFiles",
           { "in.mid", "out.wav", "--force", "--picture", "out.png" },
-          [] (RenderOptions& o) { o.force = true; o.picture = here ("out.png"); } },
+          [] (RenderOptions& o) { o.force = true; o.picture = { here ("out.png") }; } },
+        { "FixedBlocksGainAndTheGeneralMidiMap",
+          { "--fixed-blocks", "--gain", "-6.5", "--map", "gm", "--skip-existing", "in.mid", "out.wav" },
+          [] (RenderOptions& o) { o.fixedBlocks = true; o.gainDecibels = -6.5; o.noteMap = NoteMap::generalMidi; o.skipExisting = true; } },
+        { "FlacByItsName", { "--bits", "16", "in.mid", "Out.FLAC" }, [] (RenderOptions& o) { o.bits = 16; o.output = { here ("Out.FLAC") }; o.format = SampleFileFormat::flac; } },
+        { "FormatThatAgreesWithTheName", { "--format", "wav", "in.mid", "out.wav" }, [] (RenderOptions&) {} },
+        { "StandardInputAndOutput", { "--format", "flac", "-", "-" }, [] (RenderOptions& o) { o.input = FileArgument::standardInput(); o.output = FileArgument::standardOutput(); o.format = SampleFileFormat::flac; } },
+        { "AFileNamedDashIsGivenByItsPath", { "./-", "out.wav" }, [] (RenderOptions& o) { o.input = { here ("-") }; } },
+        { "AStreamWithoutAnExtension", { "in.mid", "/dev/null" }, [] (RenderOptions& o) { o.output = { juce::File ("/dev/null") }; } },
+        { "Version", { "--version" }, [] (RenderOptions& o) { o = {}; o.versionWanted = true; } },
         { "Batch",
           { "--out-dir", "renders", "a.mid", "b.mid", "--picture", "--jobs", "3" },
           [] (RenderOptions& o) {
-              o.input = o.output = juce::File();
+              o.input = o.output = {};
               o.outputFolder = here ("renders");
               o.inputs = { here ("a.mid"), here ("b.mid") };
               o.picturesWanted = true;
               o.jobs = 3;
+          } },
+        { "BatchFromAListInShares",
+          { "--out-dir", "renders", "--files-from", "-", "--shard", "3/8", "--format", "flac" },
+          [] (RenderOptions& o) {
+              o.input = o.output = {};
+              o.outputFolder = here ("renders");
+              o.inputList = FileArgument::standardInput();
+              o.shard = { 3, 8 };
+              o.format = SampleFileFormat::flac;
           } },
     };
 }

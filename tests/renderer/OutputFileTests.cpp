@@ -190,11 +190,36 @@ TEST (RenderedFile, IsOnTheDiskBeforeTheSummary)
     }
 }
 
-TEST (CommandLine, HelpPrintsTheUsageAndWritesNothing)
+TEST (CommandLine, HelpAndVersionPrintTheirLinesAndWriteNothing)
 {
-    const auto run = runRenderer ({ "--help" });
+    for (const auto& [option, begins] : { std::pair { "--help", "Usage: quintarelo-render [options] IN.mid OUT.wav\n" },
+                                          std::pair { "--version", "quintarelo-render 1.0.0\n" } })
+    {
+        SCOPED_TRACE (option);
+        ScratchFolder folder;
+        const auto run = runRenderer ({ option }, {}, folder.getFolder());
 
-    EXPECT_EQ (run.exitStatus, 0);
-    EXPECT_EQ (run.out.rfind ("Usage: quintarelo-render [options] IN.mid OUT.wav\n", 0), 0u) << run.out;
-    EXPECT_EQ (run.err, "");
+        EXPECT_EQ (run.exitStatus, 0);
+        EXPECT_EQ (run.out.rfind (begins, 0), 0u) << run.out;
+        EXPECT_EQ (run.err, "");
+        EXPECT_EQ (namesIn (folder.getFolder()), std::vector<std::string>());
+    }
+}
+
+// An output that appears while the render runs, where nothing was to be replaced, stops the
+// render as it puts its files in place; the failure names the file it had already put there.
+TEST (RenderedFile, AFailureAfterTheFirstOutputSaysWhatWasKept)
+{
+    ScratchFolder folder, errors;
+    const auto pid = startRenderer (renderArguments (folder, { "--tail", "100", "--block", "1", "--picture", folder.path ("groove.png") }),
+                                    errors.get ("stderr"));
+    ASSERT_GT (pid, 0);
+    ASSERT_TRUE (waitUntilWritingFiles (pid, folder.getFolder(), 1, 1 << 16));
+    writeFile (folder.get ("groove.png"), juce::MemoryBlock ("rival", 5));
+
+    const auto run = waitForRenderer (pid);
+    ASSERT_EQ (run.exitStatus, 1);
+    EXPECT_EQ (errors.get ("stderr").loadFileAsString().toStdString(), "quintarelo-render: " + folder.path ("groove.png") + ": already exists (--force replaces it); kept " + folder.path ("groove.wav") + "\n");
+    EXPECT_EQ (readWav (folder.get ("groove.wav")).audio.getNumSamples(), 102 * 44100);
+    EXPECT_TRUE (bytesOf (folder.get ("groove.png")) == juce::MemoryBlock ("rival", 5));
 }

@@ -1,5 +1,6 @@
-// What the renderer writes, read back from its 32-bit float WAV file, against the engine model
-// fed the same blocks: a note sounds from the first frame of the block it falls in.
+// What the renderer writes, read back from its 32-bit float WAV file, against the engine model:
+// every note sounding from its own frame, or with --fixed-blocks from the first frame of the
+// block it falls in.
 
 #include "BufferChecks.h"
 #include "DrumEngineModel.h"
@@ -17,13 +18,35 @@ struct Rendered
     DecodedWav wav;
 };
 
-Rendered renderToFloat (const juce::File& midiFile, int sampleRate, int blockSize, double tailSeconds)
+struct RenderCase
+{
+    int sampleRate, blockSize;
+    bool fixedBlocks;
+};
+
+void PrintTo (const RenderCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, " << (c.fixedBlocks ? "fixed blocks of " : "blocks of at most ") << c.blockSize;
+}
+
+Rendered renderToFloat (const juce::File& midiFile, const RenderCase& render, double tailSeconds)
 {
     const auto wavFile = midiFile.withFileExtension ("wav");
-    auto run = runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--rate", std::to_string (sampleRate), "--block",
-                              std::to_string (blockSize), "--tail", juce::String (tailSeconds).toStdString(), "--bits", "32",
-                              pathOf (midiFile), pathOf (wavFile) });
+    std::vector<std::string> arguments { "--plugin", QUINTARELO_BUNDLE_PATH, "--rate", std::to_string (render.sampleRate), "--block",
+                                         std::to_string (render.blockSize), "--tail", juce::String (tailSeconds).toStdString(), "--bits", "32",
+                                         pathOf (midiFile), pathOf (wavFile) };
+
+    if (render.fixedBlocks)
+        arguments.insert (arguments.begin(), "--fixed-blocks");
+
+    auto run = runRenderer (arguments);
     return { std::move (run), readWav (wavFile) };
+}
+
+// What the model plays for the case.
+juce::AudioBuffer<float> playedByTheModel (const std::vector<FrameNote>& notes, juce::int64 totalFrames, const RenderCase& render)
+{
+    return render.fixedBlocks ? playModelInBlocks (notes, totalFrames, render.blockSize) : playModelAtTheirFrames (notes, totalFrames);
 }
 
 juce::MidiMessage noteOn (int channel, int note, int velocity, double tick)
@@ -44,13 +67,6 @@ juce::MidiMessage tempo (double beatsPerMinute, double tick)
 juce::int64 framesOf (double seconds, int sampleRate) { return (juce::int64) std::llround (seconds * sampleRate); }
 
 //==============================================================================
-struct RenderCase
-{
-    int sampleRate, blockSize;
-};
-
-void PrintTo (const RenderCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, blocks of " << c.blockSize; }
-
 class RenderThroughTheBundle : public ::testing::TestWithParam<RenderCase>
 {
 protected:
@@ -61,7 +77,7 @@ protected:
 // block boundaries and on several channels, among note-offs and controllers that start nothing.
 TEST_P (RenderThroughTheBundle, WritesExactlyWhatTheEngineModelPlays)
 {
-    const auto [sampleRate, blockSize] = GetParam();
+    const auto sampleRate = GetParam().sampleRate;
     // clang-format off
     const struct
     {
@@ -90,7 +106,7 @@ TEST_P (RenderThroughTheBundle, WritesExactlyWhatTheEngineModelPlays)
     midi.addTrack (track);
     const auto file = writeMidiFile (folder.get ("notes.mid"), midi, 0);
 
-    const auto rendered = renderToFloat (file, sampleRate, blockSize, 2.0);
+    const auto rendered = renderToFloat (file, GetParam(), 2.0);
     ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
     EXPECT_EQ (rendered.run.err, "") << "nothing on stderr when it is not a terminal";
 
@@ -100,21 +116,25 @@ TEST_P (RenderThroughTheBundle, WritesExactlyWhatTheEngineModelPlays)
 
     // The last event is the note-off at tick 6240; two seconds of tail follow it.
     const auto totalFrames = framesOf (6240 / 1920.0, sampleRate) + 2 * sampleRate;
-    EXPECT_TRUE (sameBits (rendered.wav.audio, playModelInBlocks (expected, totalFrames, blockSize)));
+    EXPECT_TRUE (sameBits (rendered.wav.audio, playedByTheModel (expected, totalFrames, GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates,
                           RenderThroughTheBundle,
-                          ::testing::Values (RenderCase { 44100, 512 }, RenderCase { 48000, 512 }, RenderCase { 48000, 100 },
-                                             RenderCase { 44100, 4096 }),
-                          [] (const auto& test) { return std::to_string (test.param.sampleRate) + "Hz_" + std::to_string (test.param.blockSize); });
+                          ::testing::Values (RenderCase { 44100, 512, true }, RenderCase { 48000, 512, true }, RenderCase { 48000, 100, true },
+                                             RenderCase { 44100, 4096, true }, RenderCase { 44100, 512, false }, RenderCase { 48000, 1, false },
+                                             RenderCase { 48000, 100, false }, RenderCase { 96000, 4096, false }),
+                          [] (const auto& test) {
+                              return std::string (test.param.fixedBlocks ? "Fixed" : "AtEvents") + std::to_string (test.param.sampleRate) + "Hz_"
+                                     + std::to_string (test.param.blockSize);
+                          });
 
 // Two tracks at 480 ticks per beat; the tempo track goes 120, 60, then 240 bpm, so each note's
 // time in seconds (worked out by hand) puts it in a block of its own that a renderer ignoring the
 // tempo changes or one of the tracks would miss.
 TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChanges)
 {
-    const auto [sampleRate, blockSize] = GetParam();
+    const auto sampleRate = GetParam().sampleRate;
 
     juce::MidiMessageSequence tempoTrack, drumTrack;
     tempoTrack.addEvent (tempo (120.0, 0));    // ticks 0 to 960: 1 s
@@ -146,10 +166,10 @@ TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChan
     midi.addTrack (drumTrack);
     const auto file = writeMidiFile (folder.get ("tempo.mid"), midi, 1);
 
-    const auto rendered = renderToFloat (file, sampleRate, blockSize, 1.0);
+    const auto rendered = renderToFloat (file, GetParam(), 1.0);
     ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
 
     const auto totalFrames = framesOf (3.25 + 1.0, sampleRate);
-    EXPECT_TRUE (sameBits (rendered.wav.audio, playModelInBlocks (expected, totalFrames, blockSize)));
+    EXPECT_TRUE (sameBits (rendered.wav.audio, playedByTheModel (expected, totalFrames, GetParam())));
 }
 } // namespace

@@ -34,6 +34,7 @@ struct Spawn
     std::vector<std::string> command; // what runs the renderer, if anything
     std::vector<std::string> arguments, extraEnvironment;
     juce::File workingDirectory;
+    std::string inPath = "/dev/null";
 };
 
 pid_t spawn (const Spawn& what, const std::string& outPath, const std::string& errPath)
@@ -50,7 +51,7 @@ pid_t spawn (const Spawn& what, const std::string& outPath, const std::string& e
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, what.inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -101,7 +102,21 @@ RunResult runRendererUnder (const std::vector<std::string>& command, const std::
     return run ({ command, arguments, {}, {} });
 }
 
-pid_t startRenderer (const std::vector<std::string>& arguments) { return spawn ({ {}, arguments, {}, {} }, "/dev/null", "/dev/null"); }
+pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError)
+{
+    return spawn ({ {}, arguments, {}, {} }, "/dev/null", standardError == juce::File() ? "/dev/null" : pathOf (standardError));
+}
+
+RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,
+                                const juce::File& workingDirectory)
+{
+    juce::TemporaryFile err (".err");
+    Spawn what { {}, arguments, {}, workingDirectory };
+    what.inPath = pathOf (standardInput);
+    auto result = waitForRenderer (spawn (what, pathOf (standardOutput), pathOf (err.getFile())));
+    result.err = err.getFile().loadFileAsString().toStdString();
+    return result;
+}
 
 bool waitUntilWritingFiles (pid_t pid, const juce::File& folder, size_t numFiles, juce::int64 minBytes)
 {

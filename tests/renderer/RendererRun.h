@@ -23,8 +23,14 @@ RunResult runRenderer (const std::vector<std::string>& arguments, const std::vec
 // The same, as an argument of a command found on the PATH: {"strace", "-f"} runs it under strace.
 RunResult runRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments);
 
-// Starts the renderer without waiting; its output goes to /dev/null.
-pid_t startRenderer (const std::vector<std::string>& arguments);
+// The same, standard input read from one file and standard output written into another, which
+// holds its bytes; the result's out is empty.
+RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,
+                                const juce::File& workingDirectory = {});
+
+// Starts the renderer without waiting; its output goes to /dev/null, and its errors too unless
+// a file is given for them.
+pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {});
 RunResult waitForRenderer (pid_t pid);
 
 // Waits up to 20 seconds for the process to have numFiles regular files open in the folder, named

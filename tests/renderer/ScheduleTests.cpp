@@ -43,14 +43,15 @@ struct RecordingInstrument
 
     std::vector<Call> calls;
 
-    void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+    void play (juce::AudioBuffer<float>& buffer, const BlockEvents& events)
     {
         auto& call = calls.emplace_back (Call { buffer.getNumSamples(), {} });
 
-        for (const auto event : midi)
-            call.events.emplace_back (event.samplePosition, event.getMessage());
+        for (const auto& event : events)
+            call.events.emplace_back (event.offset, event.message);
 
-        buffer.setSample (0, 0, (float) calls.size());
+        if (buffer.getNumSamples() > 0)
+            buffer.setSample (0, 0, (float) calls.size());
     }
 };
 } // namespace
@@ -81,12 +82,32 @@ TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
     EXPECT_EQ (schedule.lastEventFrame, 144000);
 }
 
-TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
+namespace
 {
+// Blocks as the player sees them: their frames and each event's offset.
+struct BlockCase
+{
+    std::string name;
+    BlockEnds blockEnds;
+    std::vector<juce::int64> eventFrames;
+    std::vector<int> blockFrames;
+    std::vector<std::vector<int>> offsets; // of each block's events
+};
+
+void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderBlocks : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+// 402 frames in blocks of at most 100, the played block handed on to be consumed as it is.
+TEST_P (RenderBlocks, HandTheEventsOnAtTheirFramesInOrder)
+{
+    const auto& blockCase = GetParam();
     std::vector<ScheduledEvent> schedule;
 
-    for (const juce::int64 frame : { 0, 99, 100, 101, 250, 250, 399, 401 })
-        schedule.push_back ({ juce::MidiMessage::noteOn (1, 36 + (int) (frame % 12), (juce::uint8) 100), frame });
+    for (const auto frame : blockCase.eventFrames)
+        schedule.push_back ({ juce::MidiMessage::noteOn (1, 36 + (int) (schedule.size() % 60), (juce::uint8) 100), frame });
 
     size_t read = 0;
     const auto nextEvent = [&] (ScheduledEvent& event) { return read < schedule.size() && (event = schedule[read++], true); };
@@ -95,32 +116,56 @@ TEST (RenderBlocks, HandsEveryEventToTheBlockItFallsInAtItsOffset)
     std::vector<int> consumedFrames;
     int consumedChannels = 0;
 
-    const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { recorder.play (block, midi); };
+    const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& events) { recorder.play (block, events); };
 
-    renderBlocks (play, 2, nextEvent, 100, 402, [&] (const juce::AudioBuffer<float>& block) {
+    renderBlocks (play, 2, nextEvent, 100, blockCase.blockEnds, 402, [&] (const juce::AudioBuffer<float>& block) {
         consumedFrames.push_back (block.getNumSamples());
         consumedChannels = block.getNumChannels();
-        EXPECT_EQ (block.getSample (0, 0), (float) consumedFrames.size()) << "the block the plug-in just played";
+        EXPECT_EQ (block.getSample (0, 0), (float) recorder.calls.size()) << "the block the plug-in just played";
     });
 
-    EXPECT_EQ (consumedFrames, (std::vector<int> { 100, 100, 100, 100, 2 }));
-    EXPECT_EQ (consumedChannels, 2);
-    ASSERT_EQ (recorder.calls.size(), 5u);
-
-    const std::vector<std::vector<int>> expectedOffsets { { 0, 99 }, { 0, 1 }, { 50, 50 }, { 99 }, { 1 } };
-
+    std::vector<int> playedFrames, framesWithAnyConsumed;
+    std::vector<std::vector<int>> offsets;
     size_t next = 0;
 
-    for (size_t b = 0; b < recorder.calls.size(); ++b)
+    for (const auto& call : recorder.calls)
     {
-        std::vector<int> offsets;
+        playedFrames.push_back (call.numFrames);
+        auto& blockOffsets = offsets.emplace_back();
 
-        for (const auto& [offset, message] : recorder.calls[b].events)
+        for (const auto& [offset, message] : call.events)
         {
-            offsets.push_back (offset);
+            blockOffsets.push_back (offset);
             EXPECT_EQ (message.getNoteNumber(), schedule[next++].message.getNoteNumber()) << "in order";
         }
 
-        EXPECT_EQ (offsets, expectedOffsets[b]) << "block " << b;
+        if (call.numFrames > 0)
+            framesWithAnyConsumed.push_back (call.numFrames);
     }
+
+    EXPECT_EQ (next, schedule.size());
+    EXPECT_EQ (playedFrames, blockCase.blockFrames);
+    EXPECT_EQ (offsets, blockCase.offsets);
+    EXPECT_EQ (consumedFrames, framesWithAnyConsumed) << "every block with frames consumed, no block without";
+    EXPECT_EQ (consumedChannels, 2);
 }
+
+std::vector<BlockCase> blockCases()
+{
+    const std::vector<juce::int64> frames { 0, 99, 100, 101, 250, 250, 399, 401 };
+
+    // A frame with more events than one call hands on gets blocks of no frames first.
+    std::vector<juce::int64> crowded (mostEventsPerBlock * 2 + 5, 120);
+    crowded.insert (crowded.begin(), 7);
+    const std::vector<int> aCallOfThem (mostEventsPerBlock, 0);
+
+    return {
+        { "FixedBlocks", BlockEnds::fixed, frames, { 100, 100, 100, 100, 2 }, { { 0, 99 }, { 0, 1 }, { 50, 50 }, { 99 }, { 1 } } },
+        { "EndingAtEvents", BlockEnds::atEvents, frames, { 99, 1, 1, 100, 49, 100, 49, 2, 1 }, { { 0 }, { 0 }, { 0 }, { 0 }, {}, { 0, 0 }, {}, { 0 }, { 0 } } },
+        { "NoEvents", BlockEnds::atEvents, {}, { 100, 100, 100, 100, 2 }, { {}, {}, {}, {}, {} } },
+        { "AFrameOfMoreEventsThanACall", BlockEnds::atEvents, crowded, { 7, 100, 13, 0, 0, 100, 100, 82 }, { {}, { 0 }, {}, aCallOfThem, aCallOfThem, { 0, 0, 0, 0, 0 }, {}, {} } },
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RenderBlocks, ::testing::ValuesIn (blockCases()), [] (const auto& test) { return test.param.name; });
+} // namespace

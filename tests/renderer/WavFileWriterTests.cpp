@@ -40,12 +40,20 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
     return bytes;
 }
 
+// Bytes in memory that, as a pipe, cannot be gone back over.
+struct InOrderStream : juce::MemoryOutputStream
+{
+    explicit InOrderStream (juce::MemoryBlock& bytes) : juce::MemoryOutputStream (bytes, false) {}
+    bool setPosition (juce::int64 position) override { return position == getPosition(); }
+};
+
+// Into a stream that cannot go back, told the length at the start as a render is.
 juce::MemoryBlock writtenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize,
                                         StereoPacking packing = fastestStereoPacking())
 {
     juce::MemoryBlock bytes;
-    juce::MemoryOutputStream stream (bytes, false);
-    WavFileWriter writer (stream, { rate, audio.getNumChannels(), bits }, packing);
+    InOrderStream stream (bytes);
+    WavFileWriter writer (stream, { rate, audio.getNumChannels(), bits }, (juce::uint64) audio.getNumSamples(), packing);
     writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer.write (block)); });
     EXPECT_TRUE (writer.finish());
     stream.flush();
@@ -115,6 +123,28 @@ TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
             for (const auto& [packing, name] : packingsHere())
                 EXPECT_TRUE (writtenByTheRenderer (audio, bits, blockSize, packing) == expected) << "packing two channels with " << name;
         }
+}
+
+// A length other than the one the header was written with is mended where the stream can go back,
+// and is a failure where it cannot.
+TEST (WavFileWriter, WritesTheHeaderAgainWhenTheLengthDiffers)
+{
+    const auto audio = awkwardSamples (2, 1001, 3);
+    const auto expected = writtenByTheFramework (audio, 24, 1000);
+
+    for (const bool canGoBack : { true, false })
+    {
+        SCOPED_TRACE (canGoBack ? "into memory" : "into a stream in order");
+        juce::MemoryBlock bytes;
+        std::unique_ptr<juce::MemoryOutputStream> stream (canGoBack ? new juce::MemoryOutputStream (bytes, false) : new InOrderStream (bytes));
+        WavFileWriter writer (*stream, { rate, 2, 24 }, 5);
+        EXPECT_TRUE (writer.write (audio));
+        EXPECT_EQ (writer.finish(), canGoBack);
+        stream.reset();
+
+        if (canGoBack)
+            EXPECT_TRUE (bytes == expected);
+    }
 }
 
 // A file past 4 GiB of samples is too big to write here, so its header alone is read back by the

@@ -104,4 +104,8 @@ juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes,
 
     return result;
 }
+juce::AudioBuffer<float> playModelAtTheirFrames (const std::vector<FrameNote>& notes, juce::int64 totalFrames)
+{
+    return playModelInBlocks (notes, totalFrames, 1);
+}
 } // namespace quintarelo::test

@@ -48,4 +48,8 @@ struct FrameNote
 // renderer hands them on: every note in the block it falls in, at its offset there. A host whose
 // blocks do not start at the render's start hands on a shorter first block, of firstBlockSize.
 juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize, int firstBlockSize = 0);
+
+// The model with every note sounding from its own frame, as the renderer plays a file unless it
+// is given fixed blocks: in blocks of one frame.
+juce::AudioBuffer<float> playModelAtTheirFrames (const std::vector<FrameNote>& notes, juce::int64 totalFrames);
 } // namespace quintarelo::test

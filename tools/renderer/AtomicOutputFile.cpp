@@ -1,5 +1,6 @@
 #include "AtomicOutputFile.h"
 
+#include "OutputDestination.h"
 #include "RenderOptions.h"
 
 #include <atomic>
@@ -102,24 +103,7 @@ bool canBeNamed (int descriptor)
 
 // A file system that cannot flush has nothing to wait for.
 bool madeDurable (int descriptor) { return ::fsync (descriptor) == 0 || errno == EINVAL; }
-
-juce::String alreadyExists (const juce::File& target) { return target.getFullPathName() + ": already exists (--force replaces it)"; }
 } // namespace
-
-void checkOutputDestination (const juce::File& target, bool replaceExisting)
-{
-    const auto name = target.getFullPathName();
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory())
-        throw RenderFailure (name + ": the folder " + folder.getFullPathName() + " does not exist");
-
-    if (target.isDirectory())
-        throw RenderFailure (name + ": is a folder");
-
-    if (target.exists() && ! replaceExisting)
-        throw RenderFailure (alreadyExists (target));
-}
 
 AtomicOutputFile::Descriptor::~Descriptor()
 {
@@ -158,7 +142,7 @@ AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, 
     if (expectedBytes > 0)
         ::fallocate (file.number, FALLOC_FL_KEEP_SIZE, 0, (off_t) expectedBytes);
 
-    stream = std::make_unique<DescriptorOutputStream> (file.number);
+    stream = std::make_unique<DescriptorOutputStream> (file.number, DescriptorOutputStream::Writes::atPosition);
 }
 
 AtomicOutputFile::~AtomicOutputFile()
@@ -202,7 +186,7 @@ bool AtomicOutputFile::takeHiddenName (const std::function<bool (const char* nam
     return false;
 }
 
-void AtomicOutputFile::commit()
+void AtomicOutputFile::finishWriting()
 {
     if (const auto& status = stream->getStatus(); status.failed())
         throw RenderFailure (target.getFullPathName() + ": writing failed: " + status.getErrorMessage());
@@ -211,7 +195,10 @@ void AtomicOutputFile::commit()
     // without all of its data.
     if (! madeDurable (file.number))
         fail ("could not be written to the disk");
+}
 
+void AtomicOutputFile::putInPlace()
+{
     if (hiddenName.isEmpty())
         linkIntoPlace();
     else

@@ -1,39 +1,38 @@
 #pragma once
 
 #include "DescriptorOutputStream.h"
+#include "OutputFile.h"
 
 #include <functional>
 #include <memory>
 
 namespace quintarelo::render
 {
-// Throws a RenderFailure when target cannot become an output: its folder is missing, it is a
-// folder itself, or it exists and replacing was not asked for.
-void checkOutputDestination (const juce::File& target, bool replaceExisting);
-
-// A file that has no name until commit() has made it durable and given it the target's, so that
+// A file that has no name until it is durable and putInPlace() has given it the target's, so that
 // whatever ends the process, a kill, a crash or a power cut included, the target is either the
 // old file or the whole new one and nothing else is left. Where the file system cannot make a
 // file without a name, it is written under a hidden temporary name beside the target and renamed
-// onto it; that file is removed when this object goes without commit() and when the process is
-// interrupted by a signal it can catch.
-class AtomicOutputFile
+// onto it; that file is removed when this object goes without being put in place and when the
+// process is interrupted by a signal it can catch.
+class AtomicOutputFile final : public OutputFile
 {
 public:
     // Opens the file in the target's folder; throws a RenderFailure when it cannot. The space for
     // the first expectedBytes is set aside on the disk at once where the file system can, which
-    // spares each write claiming its blocks page by page: a quarter less of the kernel's time in
-    // writing a WAV file on ext4.
+    // spares each write claiming its blocks page by page (docs/benchmarks.md has what it saves).
     AtomicOutputFile (const juce::File& target, bool replaceExisting, juce::int64 expectedBytes = 0);
-    ~AtomicOutputFile();
+    ~AtomicOutputFile() override;
 
-    juce::OutputStream& getStream() noexcept { return *stream; }
+    juce::OutputStream& getStream() noexcept override { return *stream; }
 
-    // Throws a RenderFailure when a write failed, when the target has appeared since the file
-    // was opened and replacing was not asked for, or when the file cannot be put in place.
-    void commit();
+    // Throws a RenderFailure when a write failed or the file cannot be flushed to the disk.
+    void finishWriting() override;
 
-    const juce::File& getTarget() const noexcept { return target; }
+    // Throws a RenderFailure when the target has appeared since the file was opened and replacing
+    // was not asked for, or when the file cannot be put in place.
+    void putInPlace() override;
+
+    juce::String name() const override { return target.getFullPathName(); }
 
 private:
     struct Descriptor

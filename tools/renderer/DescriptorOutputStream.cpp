@@ -14,7 +14,8 @@ bool DescriptorOutputStream::write (const void* data, size_t numBytes)
 
     while (numBytes > 0)
     {
-        const auto written = ::pwrite (descriptor, bytes, numBytes, (off_t) position);
+        const auto written = writes == Writes::atPosition ? ::pwrite (descriptor, bytes, numBytes, (off_t) position)
+                                                          : ::write (descriptor, bytes, numBytes);
 
         if (written < 0 && errno == EINTR)
             continue;
@@ -33,13 +34,18 @@ bool DescriptorOutputStream::write (const void* data, size_t numBytes)
     }
 
     // Started now, the disk writes what a render hands over while the rest plays, instead of all
-    // of it once the file is flushed at the end: a dense minute's single render waits 8 ms less.
-    ::sync_file_range (descriptor, (off_t) start, (off_t) (position - start), SYNC_FILE_RANGE_WRITE);
+    // of it once the file is flushed at the end.
+    if (writes == Writes::atPosition)
+        ::sync_file_range (descriptor, (off_t) start, (off_t) (position - start), SYNC_FILE_RANGE_WRITE);
+
     return true;
 }
 
 bool DescriptorOutputStream::setPosition (juce::int64 newPosition)
 {
+    if (writes == Writes::inOrder)
+        return newPosition == position;
+
     position = newPosition;
     return newPosition >= 0;
 }

@@ -7,13 +7,24 @@ namespace quintarelo::render
 // A stream onto an open file descriptor, which it does not close. The framework's file streams
 // open their files by name, and a file made without a name has none to open. It keeps no buffer:
 // a render hands over whole chunks, so each write is one call to the file system, and its result
-// is the write's own. The disk is set to writing each write's bytes at once, without waiting.
+// is the write's own.
 class DescriptorOutputStream : public juce::OutputStream
 {
 public:
-    explicit DescriptorOutputStream (int descriptorToWrite) noexcept : descriptor (descriptorToWrite) {}
+    enum class Writes
+    {
+        // At the stream's position in a file of its own, which it can go back in; the disk is set
+        // to writing each write's bytes at once, without waiting.
+        atPosition,
+        // One after the other, as a pipe, a device or a descriptor shared with others takes them.
+        inOrder
+    };
+
+    DescriptorOutputStream (int descriptorToWrite, Writes writesToMake) noexcept : descriptor (descriptorToWrite), writes (writesToMake) {}
 
     bool write (const void* data, size_t numBytes) override;
+
+    // Only to where the stream is already, for writes in order.
     bool setPosition (juce::int64 newPosition) override;
     juce::int64 getPosition() override { return position; }
     void flush() override {}
@@ -23,6 +34,7 @@ public:
 
 private:
     const int descriptor;
+    const Writes writes;
     juce::int64 position = 0;
     juce::Result status = juce::Result::ok();
 

@@ -1,5 +1,6 @@
-// quintarelo-render: plays Standard MIDI Files through a VST 3 instrument into WAV files.
+// quintarelo-render: plays Standard MIDI Files through a VST 3 instrument into WAV and FLAC files.
 
+#include "OutputDestination.h"
 #include "OutputsOverInputs.h"
 #include "RenderBatch.h"
 #include "RenderFile.h"
@@ -44,13 +45,17 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 
     const RenderTarget target { options.input, options.output, options.picture };
     refuseOutputsOverInputs ({ target });
+    refuseOutputsNamedTwice ({ target });
+    refuseUnnamedFormat (target.output);
 
     // Encoding and writing take about half as long as playing, so they run beside it.
     const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying,
                                      [&progress] (double fraction) { progress.update (fraction); });
     instruments.retire (std::move (instrument));
 
-    std::cout << describe (summary) << std::endl;
+    // Where standard output carries the audio or the picture, the summary goes beside the warnings.
+    const auto writesStandardOutput = writesIntoStandardOutput (target.output) || writesIntoStandardOutput (target.picture);
+    report (summary, writesStandardOutput ? std::cerr : std::cout);
     return 0;
 }
 
@@ -85,6 +90,12 @@ int main (int argc, char* argv[])
         if (options.helpWanted)
         {
             std::cout << usage (search);
+            return 0;
+        }
+
+        if (options.versionWanted)
+        {
+            std::cout << versionLine() << std::endl;
             return 0;
         }
 

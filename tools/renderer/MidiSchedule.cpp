@@ -38,13 +38,7 @@ juce::MemoryBlock readWhole (const juce::File& file)
     if (stream.failedToOpen())
         throw RenderFailure (name + ": cannot be read: " + stream.getStatus().getErrorMessage());
 
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, (ssize_t) largestMidiFileBytes + 1);
-
-    if (bytes.getSize() > largestMidiFileBytes)
-        throw RenderFailure (name + ": larger than 16 MB, too large for a MIDI file");
-
-    return bytes;
+    return readMidiBytes (stream, name);
 }
 
 // One track's events in file order, read as the framework reads them: running status, and the
@@ -150,11 +144,27 @@ bool playsBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
 }
 } // namespace
 
+juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name)
+{
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes, (ssize_t) largestMidiFileBytes + 1);
+
+    if (bytes.getSize() > largestMidiFileBytes)
+        throw RenderFailure (name + ": larger than 16 MB, too large for a MIDI file");
+
+    return bytes;
+}
+
 //==============================================================================
 MidiSchedule::MidiSchedule (const juce::File& file, double rate)
-    : bytes (readWhole (file)), sampleRate (rate)
+    : MidiSchedule (readWhole (file), file.getFullPathName(), rate)
 {
-    const auto notMidi = file.getFullPathName() + ": not a Standard MIDI File: ";
+}
+
+MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::String& name, double rate)
+    : bytes (fileBytes), sampleRate (rate)
+{
+    const auto notMidi = name + ": not a Standard MIDI File: ";
 
     if (const auto fault = findMidiFileFault (bytes); fault.isNotEmpty())
         throw RenderFailure (notMidi + fault);
@@ -190,7 +200,7 @@ MidiSchedule::MidiSchedule (const juce::File& file, double rate)
             last.first = tick;
 
             if (message.isSysEx() && message.getRawDataSize() > longestSysexBytes)
-                throw RenderFailure (file.getFullPathName() + ": track " + juce::String (t + 1) + " holds a SysEx of "
+                throw RenderFailure (name + ": track " + juce::String (t + 1) + " holds a SysEx of "
                                      + juce::String (message.getRawDataSize()) + " bytes at tick " + juce::String (tick)
                                      + ", longer than the " + juce::String (longestSysexBytes) + " bytes quintarelo-render can deliver");
 
@@ -237,7 +247,7 @@ MidiSchedule::MidiSchedule (const juce::File& file, double rate)
     }
 
     if (lastSeconds > longestRenderSeconds)
-        throw RenderFailure (file.getFullPathName() + ": its events run for " + juce::String (lastSeconds / 3600.0, 1)
+        throw RenderFailure (name + ": its events run for " + juce::String (lastSeconds / 3600.0, 1)
                              + " hours, longer than the 24 hours quintarelo-render renders");
 }
 

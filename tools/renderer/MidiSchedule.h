@@ -19,6 +19,10 @@ struct ScheduledEvent
 // time them. Only the file's bytes and its tempo map are held, so a render takes the same memory
 // however long the file. Meta events (tempo, text, end of track) are not played but still count
 // for the length.
+// The whole of a MIDI file from the stream, up to the most a MIDI file holds. Throws a
+// RenderFailure, starting with the name, when there is more.
+juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name);
+
 class MidiSchedule
 {
 public:
@@ -35,6 +39,9 @@ public:
     // Throws a RenderFailure, naming the file and the fault, for anything that is not a readable
     // Standard MIDI File of format 0 or 1.
     MidiSchedule (const juce::File& file, double sampleRate);
+
+    // The same for a file's bytes; messages start with its name.
+    MidiSchedule (const juce::MemoryBlock& bytes, const juce::String& name, double sampleRate);
     ~MidiSchedule();
 
     // The events from the first, in order; the schedule must outlive it.

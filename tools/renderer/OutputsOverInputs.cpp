@@ -1,11 +1,14 @@
 #include "OutputsOverInputs.h"
 
+#include "OutputDestination.h"
+
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace quintarelo::render
 {
@@ -34,28 +37,64 @@ std::optional<Entry> resolvedEntryOf (const juce::File& file)
 
     return entryOf (juce::File (juce::CharPointer_UTF8 (resolved)));
 }
+
+// What an output writes into: the entry it makes or replaces, or, for a stream, the stream
+// itself, known by its device and inode with an empty name.
+std::optional<Entry> writtenEntryOf (const FileArgument& output)
+{
+    struct stat stream = {};
+
+    if (output.isStandardStream())
+        return ::fstat (STDOUT_FILENO, &stream) == 0 ? std::optional (Entry { stream.st_dev, stream.st_ino, {} }) : std::nullopt;
+
+    if (namesAStream (output.file) && ::stat (output.file.getFullPathName().toRawUTF8(), &stream) == 0)
+        return Entry { stream.st_dev, stream.st_ino, {} };
+
+    return entryOf (output.file);
+}
 } // namespace
 
-void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets)
+void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets, const FileArgument& inputList)
 {
     std::map<Entry, juce::File> inputs;
 
+    auto allInputs = std::vector<FileArgument> { inputList };
+
     for (const auto& target : targets)
-        for (const auto& entry : { entryOf (target.input), resolvedEntryOf (target.input) })
-            if (entry)
-                inputs.emplace (*entry, target.input);
+        allInputs.push_back (target.input);
+
+    for (const auto& input : allInputs)
+        if (! input.isStandardStream() && input.isGiven())
+            for (const auto& entry : { entryOf (input.file), resolvedEntryOf (input.file) })
+                if (entry)
+                    inputs.emplace (*entry, input.file);
 
     for (const auto& target : targets)
     {
         for (const auto& output : { target.output, target.picture })
         {
-            if (output == juce::File())
+            if (output.isStandardStream() || ! output.isGiven())
                 continue;
 
-            if (const auto entry = entryOf (output))
+            if (const auto entry = entryOf (output.file))
                 if (const auto input = inputs.find (*entry); input != inputs.end())
-                    throw RenderFailure (output.getFullPathName() + ": would replace the input " + input->second.getFullPathName(), usageExitStatus);
+                    throw RenderFailure (output.name() + ": would replace the input " + input->second.getFullPathName(), usageExitStatus);
         }
     }
+}
+
+void refuseOutputsNamedTwice (const std::vector<RenderTarget>& targets)
+{
+    std::map<Entry, juce::String> outputs;
+
+    for (const auto& target : targets)
+        for (const auto& output : { target.output, target.picture })
+            if (output.isGiven())
+                if (const auto entry = writtenEntryOf (output))
+                    if (const auto [first, isNew] = outputs.emplace (*entry, output.name()); ! isNew)
+                        throw RenderFailure ((first->second == output.name() ? output.name() + " is named for two outputs"
+                                                                             : first->second + " and " + output.name() + " are one file")
+                                                 + ": give each output a name of its own",
+                                             usageExitStatus);
 }
 } // namespace quintarelo::render

@@ -11,5 +11,11 @@ namespace quintarelo::render
 // (through ./ and ../, folders that are symbolic links, relative or absolute), or the entry that
 // the input's symbolic links lead to. An output named by a link of its own to an input, hard or
 // symbolic, is another entry: it is renamed over, and the input stays as it is.
-void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets);
+// A list of inputs given beside the targets counts as an input.
+void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets, const FileArgument& inputList = {});
+
+// Throws a RenderFailure with usageExitStatus, naming both, when two outputs of the targets are
+// one file: one entry in a folder by any path to it, or one stream (standard output, a FIFO, a
+// device), by whatever name.
+void refuseOutputsNamedTwice (const std::vector<RenderTarget>& targets);
 } // namespace quintarelo::render

@@ -6,7 +6,7 @@
 
 namespace quintarelo::render
 {
-// The largest magnitude seen on each channel.
+// The largest magnitude seen on each channel, and how many samples lay beyond full scale.
 class PeakMeter
 {
 public:
@@ -15,8 +15,10 @@ public:
     void add (const juce::AudioBuffer<float>& block);
 
     const std::vector<float>& getPeaks() const noexcept { return peaks; }
+    juce::int64 getSamplesBeyondFullScale() const noexcept { return beyondFullScale; }
 
 private:
     std::vector<float> peaks;
+    juce::int64 beyondFullScale = 0;
 };
 } // namespace quintarelo::render

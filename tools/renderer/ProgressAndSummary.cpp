@@ -4,7 +4,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <unistd.h>
 
 namespace quintarelo::render
@@ -62,26 +65,51 @@ void ProgressBar::erase()
 
 juce::String describe (const RenderSummary& summary)
 {
+    if (summary.skipped)
+        return summary.output + ": exists, kept (--skip-existing)";
+
     const auto seconds = (double) summary.numFrames / summary.sampleRate;
-    bool clipped = false;
     juce::StringArray peaks;
 
     for (size_t channel = 0; channel < summary.peaks.size(); ++channel)
-    {
         peaks.add (channelName ((int) channel, (int) summary.peaks.size()) + " " + decibels (summary.peaks[channel]));
-        clipped = clipped || summary.peaks[channel] > 1.0f;
-    }
 
-    auto line = summary.output.getFullPathName() + ": " + juce::String (seconds, 2) + " s at "
-                + juce::String ((int) summary.sampleRate) + " Hz, " + juce::String (summary.bits)
-                + (summary.bits == 32 ? "-bit float" : "-bit") + "; peak " + peaks.joinIntoString (", ");
+    auto line = summary.output + ": " + juce::String (seconds, 2) + " s at " + juce::String ((int) summary.sampleRate) + " Hz, "
+                + juce::String (summary.bits) + (summary.bits == 32 ? "-bit float" : "-bit") + (summary.flac ? " FLAC" : "") + "; peak "
+                + peaks.joinIntoString (", ");
 
-    if (clipped && summary.bits != 32)
+    if (summary.clippedSamples > 0)
         line << " (clipped)";
+
+    if (summary.droppedNotes > 0)
+        line << "; " << summary.droppedNotes << (summary.droppedNotes == 1 ? " note" : " notes") << " dropped by --map gm";
 
     line << "; " << (summary.renderSeconds > 0.0 ? juce::String (seconds / summary.renderSeconds, 1) : juce::String ("inf"))
          << "x real time";
 
     return line;
+}
+
+juce::String clippingWarning (const RenderSummary& summary)
+{
+    if (summary.clippedSamples == 0)
+        return {};
+
+    const auto peak = *std::max_element (summary.peaks.begin(), summary.peaks.end());
+    const auto peakDecibels = juce::Decibels::gainToDecibels (peak, -1000.0f);
+
+    // The gain, in the tenths of a decibel the option takes, that brings the peak to full scale.
+    const auto inRange = std::floor ((summary.gainDecibels - peakDecibels) * 10.0) / 10.0;
+
+    return summary.output + ": " + juce::String (summary.clippedSamples) + " samples clipped, the peak at +"
+           + juce::String (peakDecibels, 1) + " dBFS; --gain " + juce::String (inRange, 1) + " keeps them in range";
+}
+
+void report (const RenderSummary& summary, std::ostream& summaryStream)
+{
+    summaryStream << describe (summary) << "\n";
+
+    for (const auto& warning : summary.warnings)
+        std::cerr << "quintarelo-render: warning: " << warning << "\n";
 }
 } // namespace quintarelo::render

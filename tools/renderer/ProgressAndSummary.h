@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <ostream>
 #include <vector>
 
 namespace quintarelo::render
@@ -28,14 +29,28 @@ private:
 
 struct RenderSummary
 {
-    juce::File output;
+    juce::String output;  // how messages name it
+    bool skipped = false; // every output there already, kept as --skip-existing asks
     juce::int64 numFrames = 0;
     double sampleRate = 0.0;
     int bits = 0;
-    std::vector<float> peaks; // linear, per channel
+    bool flac = false;
+    std::vector<float> peaks;       // linear, per channel
+    juce::int64 clippedSamples = 0; // beyond full scale, in a file of integer samples
+    double gainDecibels = 0.0;
+    juce::int64 droppedNotes = 0; // by the General MIDI map
     double renderSeconds = 0.0;
+    juce::StringArray warnings; // each a line for stderr after "warning: "
 };
 
-// One line: length, peak level in dBFS per channel, how many times faster than real time.
+// One line: length, format, peak level in dBFS per channel, the notes a note map dropped, how
+// many times faster than real time; or that the outputs were kept.
 juce::String describe (const RenderSummary& summary);
+
+// The warning for a file whose samples clipped, empty when none did.
+juce::String clippingWarning (const RenderSummary& summary);
+
+// The summary's line for stdout, or for stderr where stdout carries the output, and its warnings
+// for stderr.
+void report (const RenderSummary& summary, std::ostream& summaryStream);
 } // namespace quintarelo::render

@@ -2,30 +2,64 @@
 
 namespace quintarelo::render
 {
+juce::MidiBuffer BlockEvents::toMidiBuffer() const
+{
+    juce::MidiBuffer midi;
+
+    for (const auto& event : *this)
+        midi.addEvent (event.message, event.offset);
+
+    return midi;
+}
+
 void renderBlocks (const PlayBlock& play,
                    const BlockStorage& blockStorage,
                    const NextEvent& nextEvent,
                    int blockSize,
+                   BlockEnds blockEnds,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume)
 {
-    juce::MidiBuffer midi;
+    std::vector<BlockEvent> events;
     ScheduledEvent pending;
     bool hasPending = nextEvent (pending);
 
-    for (juce::int64 start = 0; start < totalFrames; start += blockSize)
+    for (juce::int64 start = 0, end; start < totalFrames; start = end)
     {
-        const auto numFrames = (int) std::min<juce::int64> (blockSize, totalFrames - start);
-        const auto end = start + numFrames;
+        end = std::min (start + blockSize, totalFrames);
+        events.clear();
 
-        midi.clear();
+        const auto takeEventsBefore = [&] (juce::int64 frame) {
+            for (; hasPending && pending.frame < frame; hasPending = nextEvent (pending))
+                events.push_back ({ std::move (pending.message), (int) (pending.frame - start) });
+        };
 
-        for (; hasPending && pending.frame < end; hasPending = nextEvent (pending))
-            midi.addEvent (pending.message, (int) (pending.frame - start));
+        if (blockEnds == BlockEnds::atEvents)
+        {
+            takeEventsBefore (start + 1);
 
-        auto block = blockStorage (numFrames);
+            if (hasPending)
+                end = std::min (end, pending.frame);
+        }
+        else
+        {
+            takeEventsBefore (end);
+        }
+
+        auto block = blockStorage ((int) (end - start));
         block.clear();
-        play (block, midi);
+        size_t played = 0;
+
+        // Here every event is at the block's first frame, which a block of no frames shares.
+        if (blockEnds == BlockEnds::atEvents)
+        {
+            juce::AudioBuffer<float> noFrames (block.getArrayOfWritePointers(), block.getNumChannels(), 0);
+
+            for (; events.size() - played > mostEventsPerBlock; played += mostEventsPerBlock)
+                play (noFrames, { events.data() + played, mostEventsPerBlock });
+        }
+
+        play (block, { events.data() + played, events.size() - played });
         consume (block);
     }
 }
@@ -34,11 +68,12 @@ void renderBlocks (const PlayBlock& play,
                    int numChannels,
                    const NextEvent& nextEvent,
                    int blockSize,
+                   BlockEnds blockEnds,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume)
 {
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     const auto storage = [&buffer] (int numFrames) { return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numFrames); };
-    renderBlocks (play, storage, nextEvent, blockSize, totalFrames, consume);
+    renderBlocks (play, storage, nextEvent, blockSize, blockEnds, totalFrames, consume);
 }
 } // namespace quintarelo::render

@@ -6,8 +6,28 @@
 
 namespace quintarelo::render
 {
-// Plays one block into the block's channels, the block's events at their offsets in the buffer.
-using PlayBlock = std::function<void (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)>;
+// A MIDI event of a block, at its offset there.
+struct BlockEvent
+{
+    juce::MidiMessage message;
+    int offset = 0;
+};
+
+// Some of a block's events, in order.
+struct BlockEvents
+{
+    const BlockEvent* first = nullptr;
+    size_t count = 0;
+
+    const BlockEvent* begin() const noexcept { return first; }
+    const BlockEvent* end() const noexcept { return first + count; }
+
+    // For a player in-process, whose processor takes the framework's buffer.
+    juce::MidiBuffer toMidiBuffer() const;
+};
+
+// Plays one block into the block's channels, its events at their offsets in it.
+using PlayBlock = std::function<void (juce::AudioBuffer<float>& block, const BlockEvents& events)>;
 
 // The next event of a schedule in time order, false after the last.
 using NextEvent = std::function<bool (ScheduledEvent& event)>;
@@ -16,13 +36,32 @@ using NextEvent = std::function<bool (ScheduledEvent& event)>;
 // channels as the render has.
 using BlockStorage = std::function<juce::AudioBuffer<float> (int numFrames)>;
 
-// Plays totalFrames frames in blocks of blockSize (the last one shorter), each into the storage
-// blockStorage gives for it and each MIDI event in the block it falls in at its offset there.
-// Hands every block (its channels, its frames) to consume as soon as it is played.
+// Where blocks end.
+enum class BlockEnds
+{
+    // Before every frame that has an event, and after at most blockSize frames: each event comes
+    // at the start of a block, so that an instrument that starts its notes with their block plays
+    // each at its own frame.
+    atEvents,
+    // After every blockSize frames, as a host at that buffer size plays, each event in the block
+    // it falls in at its offset there.
+    fixed
+};
+
+// The most events one call of play() hands on where blocks end at events. A frame with more has
+// the rest played first in blocks of no frames at that frame: a plug-in built on JUCE puts each
+// event of a call into a buffer by walking past the ones before it, so that one call of a
+// million events would take hours.
+constexpr size_t mostEventsPerBlock = 1024;
+
+// Plays totalFrames frames in blocks of at most blockSize (the last one shorter), ending where
+// blockEnds says, each into the storage blockStorage gives for it. Hands every block (its
+// channels, its frames) to consume as soon as it is played.
 void renderBlocks (const PlayBlock& play,
                    const BlockStorage& blockStorage,
                    const NextEvent& nextEvent,
                    int blockSize,
+                   BlockEnds blockEnds,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume);
 
@@ -31,6 +70,7 @@ void renderBlocks (const PlayBlock& play,
                    int numChannels,
                    const NextEvent& nextEvent,
                    int blockSize,
+                   BlockEnds blockEnds,
                    juce::int64 totalFrames,
                    const std::function<void (const juce::AudioBuffer<float>&)>& consume);
 } // namespace quintarelo::render

@@ -1,5 +1,6 @@
 #include "RenderBatch.h"
 
+#include "InputList.h"
 #include "OutputsOverInputs.h"
 #include "RenderFile.h"
 
@@ -14,25 +15,44 @@ namespace quintarelo::render
 {
 namespace
 {
+// Every input's target, those of the list after those of the command line. Two of one name
+// are refused wherever they stand, so that every share of a split batch refuses the same list.
 std::vector<RenderTarget> targetsOf (const RenderOptions& options)
 {
+    auto inputs = options.inputs;
+
+    if (options.inputList.isGiven())
+        inputs.addArray (readInputList (options.inputList));
+
     std::vector<RenderTarget> targets;
     std::map<juce::String, juce::File> inputsByName;
+    const auto extension = extensionOf (options.format);
 
-    for (const auto& input : options.inputs)
+    for (const auto& input : inputs)
     {
         const auto name = input.getFileNameWithoutExtension();
+        const auto output = options.outputFolder.getChildFile (name + extension);
 
         if (const auto [first, isNew] = inputsByName.emplace (name, input); ! isNew)
             throw RenderFailure (first->second.getFullPathName() + " and " + input.getFullPathName() + " would both be rendered into "
-                                     + options.outputFolder.getChildFile (name + ".wav").getFullPathName(),
+                                     + output.getFullPathName(),
                                  usageExitStatus);
 
-        targets.push_back ({ input, options.outputFolder.getChildFile (name + ".wav"),
-                             options.picturesWanted ? options.outputFolder.getChildFile (name + ".png") : juce::File() });
+        targets.push_back ({ { input }, { output }, options.picturesWanted ? FileArgument { options.outputFolder.getChildFile (name + ".png") } : FileArgument() });
     }
 
     return targets;
+}
+
+// The targets of the options' share: those at K, K + N, K + 2N... of the whole list.
+std::vector<RenderTarget> shareOf (std::vector<RenderTarget> targets, const Shard& shard)
+{
+    std::vector<RenderTarget> share;
+
+    for (size_t i = (size_t) shard.index; i < targets.size(); i += (size_t) shard.count)
+        share.push_back (std::move (targets[i]));
+
+    return share;
 }
 
 // The cores this process may run on, as nproc counts them.
@@ -69,8 +89,14 @@ struct Outcome
 
 int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 {
-    const auto targets = targetsOf (options);
-    refuseOutputsOverInputs (targets);
+    const auto everyTarget = targetsOf (options);
+    refuseOutputsOverInputs (everyTarget, options.inputList);
+    const auto targets = shareOf (everyTarget, options.shard);
+
+    // A share can be empty, when there are fewer inputs than shares.
+    if (targets.empty())
+        return 0;
+
     const int cores = coresToRunOn();
     const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : cores);
 
@@ -140,7 +166,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     {
         if (outcome.summary)
         {
-            std::cout << describe (*outcome.summary) << "\n";
+            report (*outcome.summary, std::cout);
         }
         else
         {

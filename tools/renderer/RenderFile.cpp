@@ -1,10 +1,12 @@
 #include "RenderFile.h"
 
-#include "AtomicOutputFile.h"
 #include "ChunkedConsumer.h"
+#include "GeneralMidiDrums.h"
 #include "MidiSchedule.h"
+#include "OutputFile.h"
 #include "PeakMeter.h"
 #include "Render.h"
+#include "StandardInputStream.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
 
@@ -14,7 +16,7 @@ namespace quintarelo::render
 {
 namespace
 {
-void writePicture (AtomicOutputFile& file, const WaveformPicture& picture)
+void writePicture (OutputFile& file, const WaveformPicture& picture)
 {
     // The framework's font and glyph caches are shared by every thread of a batch, unguarded.
     static std::mutex drawing;
@@ -23,7 +25,64 @@ void writePicture (AtomicOutputFile& file, const WaveformPicture& picture)
     lock.unlock();
 
     if (! juce::PNGImageFormat().writeImageToStream (image, file.getStream()))
-        throw RenderFailure (file.getTarget().getFullPathName() + ": the picture could not be written");
+        throw RenderFailure (file.name() + ": the picture could not be written");
+}
+
+// One output of the target, as checked before anything is read or written.
+struct PlannedOutput
+{
+    FileArgument name;
+    OutputKind kind = OutputKind::file;
+    bool wanted = false; // not when there is none, or --skip-existing keeps the one there
+
+    PlannedOutput (const FileArgument& target, const RenderOptions& options) : name (target)
+    {
+        if (! name.isGiven())
+            return;
+
+        kind = name.isStandardStream() ? OutputKind::stream : checkOutputDestination (name.file, options.force || options.skipExisting);
+        wanted = ! (options.skipExisting && kind == OutputKind::file && name.file.exists());
+    }
+
+    std::unique_ptr<OutputFile> open (const RenderOptions& options, juce::int64 expectedBytes) const
+    {
+        return wanted ? openOutput (name, kind, options.force, expectedBytes) : nullptr;
+    }
+};
+
+MidiSchedule readSchedule (const FileArgument& input, double sampleRate)
+{
+    if (! input.isStandardStream())
+        return MidiSchedule (input.file, sampleRate);
+
+    StandardInputStream standardInput;
+    return MidiSchedule (readMidiBytes (standardInput, input.name()), input.name(), sampleRate);
+}
+
+// Makes every output whole on the disk, then gives each its name: a failure on the way leaves
+// none of them, or says which it kept.
+void putInPlace (const std::vector<OutputFile*>& outputs)
+{
+    for (auto* output : outputs)
+        output->finishWriting();
+
+    juce::StringArray kept;
+
+    for (auto* output : outputs)
+    {
+        try
+        {
+            output->putInPlace();
+            kept.add (output->name());
+        }
+        catch (const RenderFailure& failure)
+        {
+            if (kept.isEmpty())
+                throw;
+
+            throw RenderFailure (juce::String (failure.what()) + "; kept " + kept.joinIntoString (" and "), failure.exitStatus);
+        }
+    }
 }
 } // namespace
 
@@ -34,13 +93,18 @@ RenderSummary renderFile (InstrumentSource& instruments,
                           Writing writing,
                           const std::function<void (double fraction)>& progress)
 {
-    checkOutputDestination (target.output, options.force);
+    const PlannedOutput audio (target.output, options), pictured (target.picture, options);
 
-    if (target.picture != juce::File())
-        checkOutputDestination (target.picture, options.force);
+    if (! audio.wanted && ! pictured.wanted)
+    {
+        RenderSummary kept;
+        kept.output = target.output.name();
+        kept.skipped = true;
+        return kept;
+    }
 
     const auto sampleRate = (double) options.sampleRate;
-    const MidiSchedule schedule (target.input, sampleRate);
+    const auto schedule = readSchedule (target.input, sampleRate);
 
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
@@ -49,28 +113,41 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const int numChannels = instrument->getNumOutputChannels();
 
     const WavFormat format { sampleRate, numChannels, options.bits };
-    AtomicOutputFile wavFile (target.output, options.force, totalFrames * format.bytesPerFrame());
-    WavFileWriter wav (wavFile.getStream(), format);
-    const auto writingFailed = [&target] { return RenderFailure (target.output.getFullPathName() + ": writing failed (is the disk full?)"); };
+    const auto audioFile = audio.open (options, totalFrames * format.bytesPerFrame());
+    const auto pictureFile = pictured.open (options, 0);
+
+    std::optional<WavFileWriter> wav;
+
+    if (audioFile != nullptr)
+        wav.emplace (audioFile->getStream(), format, (juce::uint64) totalFrames);
+
+    const auto writingFailed = [&audioFile] { return RenderFailure (audioFile->name() + ": writing failed (is the disk full?)"); };
 
     std::optional<WaveformPicture> picture;
 
-    if (target.picture != juce::File())
+    if (pictureFile != nullptr)
         picture.emplace (numChannels, totalFrames, sampleRate);
 
     PeakMeter meter (numChannels);
     juce::int64 framesDone = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    const auto play = [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) { instrument->play (block, midi); };
+    const auto gain = juce::Decibels::decibelsToGain ((float) options.gainDecibels, -1000.0f);
 
-    const auto consume = [&] (const juce::AudioBuffer<float>& audio) {
-        if (! wav.write (audio))
+    const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& blockEvents) {
+        instrument->play (block, blockEvents);
+
+        if (options.gainDecibels != 0.0)
+            block.applyGain (gain);
+    };
+
+    const auto consume = [&] (const juce::AudioBuffer<float>& block) {
+        if (wav && ! wav->write (block))
             throw writingFailed();
 
-        meter.add (audio);
+        meter.add (block);
 
         if (picture)
-            picture->add (audio);
+            picture->add (block);
     };
 
     // A render that fits in the chunks never waits for a writing thread, and would pay for
@@ -79,12 +156,21 @@ RenderSummary renderFile (InstrumentSource& instruments,
     ChunkedConsumer output (numChannels, consume, writeOnThread);
 
     auto events = schedule.read();
-    const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
+    DroppedNotes dropped;
+
+    const auto nextEvent = [&] (ScheduledEvent& event) {
+        while (events.next (event))
+            if (options.noteMap == NoteMap::asWritten || mapOntoGeneralMidiDrums (event.message, dropped))
+                return true;
+
+        return false;
+    };
 
     // clang-format off
     const auto storage = [&output] (int numFrames) { return output.nextBlock (numFrames); };
+    const auto blockEnds = options.fixedBlocks ? BlockEnds::fixed : BlockEnds::atEvents;
 
-    renderBlocks (play, storage, nextEvent, options.blockSize, totalFrames, [&] (const juce::AudioBuffer<float>& block)
+    renderBlocks (play, storage, nextEvent, options.blockSize, blockEnds, totalFrames, [&] (const juce::AudioBuffer<float>& block)
     {
         framesDone += block.getNumSamples();
         progress ((double) framesDone / (double) totalFrames);
@@ -94,22 +180,35 @@ RenderSummary renderFile (InstrumentSource& instruments,
     output.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
-    if (! wav.finish())
+    if (wav && ! wav->finish())
         throw writingFailed();
 
-    std::optional<AtomicOutputFile> pictureFile;
-
     if (picture)
-    {
-        pictureFile.emplace (target.picture, options.force);
         writePicture (*pictureFile, *picture);
-    }
 
-    wavFile.commit();
+    std::vector<OutputFile*> outputs;
 
-    if (pictureFile)
-        pictureFile->commit();
+    for (auto* file : { audioFile.get(), pictureFile.get() })
+        if (file != nullptr)
+            outputs.push_back (file);
 
-    return { target.output, totalFrames, sampleRate, options.bits, meter.getPeaks(), renderSeconds };
+    putInPlace (outputs);
+
+    RenderSummary summary;
+    summary.output = target.output.name();
+    summary.numFrames = totalFrames;
+    summary.sampleRate = sampleRate;
+    summary.bits = options.bits;
+    summary.flac = options.format == SampleFileFormat::flac;
+    summary.peaks = meter.getPeaks();
+    summary.clippedSamples = options.bits == 32 ? 0 : meter.getSamplesBeyondFullScale();
+    summary.gainDecibels = options.gainDecibels;
+    summary.droppedNotes = dropped.total();
+    summary.renderSeconds = renderSeconds;
+
+    if (const auto warning = clippingWarning (summary); warning.isNotEmpty())
+        summary.warnings.add (warning);
+
+    return summary;
 }
 } // namespace quintarelo::render

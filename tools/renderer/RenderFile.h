@@ -11,7 +11,7 @@ namespace quintarelo::render
 // One MIDI file and what it becomes.
 struct RenderTarget
 {
-    juce::File input, output, picture; // picture: none when it is juce::File()
+    FileArgument input, output, picture; // picture: none when not given
 };
 
 // Where a render encodes and writes what it plays: beside the playing, on a thread of its own,
@@ -22,8 +22,9 @@ enum class Writing
     afterEachChunk
 };
 
-// Renders the target with the options' rate, block size, tail and bits, reporting the fraction
-// done as it goes. The outputs appear whole or not at all. Throws a RenderFailure, naming the
+// Renders the target as the options say, reporting the fraction done as it goes. The outputs
+// that are files appear whole or not at all; with --skip-existing, those that exist are kept,
+// and a target all of whose outputs exist is not rendered. Throws a RenderFailure, naming the
 // file, for anything that stops it. It plays on the instance in instrument, restarted, or on a
 // fresh one put there when there is none or it will not restart: making and ending an instance
 // goes through the plug-in's message thread, one instance at a time, which a batch would

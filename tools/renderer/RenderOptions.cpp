@@ -1,8 +1,11 @@
 #include "RenderOptions.h"
 
+#include "OutputDestination.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <map>
 
 namespace quintarelo::render
 {
@@ -62,6 +65,7 @@ public:
     {
         return "Usage: quintarelo-render [options] IN.mid OUT.wav\n"
                "   or: quintarelo-render [options] IN.mid... --out-dir DIR\n"
+               "   or: quintarelo-render [options] --files-from LIST --out-dir DIR\n"
                + app->get_description() + "\n" + make_groups (app, mode);
     }
 };
@@ -70,16 +74,50 @@ public:
 struct CommandLine
 {
     RenderOptions options;
-    std::string plugin, picture, outputFolder;
+    std::string plugin, picture, outputFolder, format, map, inputList, shard;
     std::vector<std::string> files;
 };
+
+// "-" is standard input or output; any other name a file, relative to the working folder.
+FileArgument fileArgument (const std::string& name, FileArgument standardStream)
+{
+    if (name == "-")
+        return standardStream;
+
+    return { juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (name.c_str()))) };
+}
+
+const std::map<std::string, SampleFileFormat> formatsByName { { "wav", SampleFileFormat::wav }, { "flac", SampleFileFormat::flac } };
+
+// K/N, both plain decimals, K below N.
+CLI::Validator shareOfN()
+{
+    return { [] (std::string& value) -> std::string {
+                const auto text = juce::String (value);
+                const auto index = text.upToFirstOccurrenceOf ("/", false, false), count = text.fromFirstOccurrenceOf ("/", false, false);
+                const auto isNumber = [] (const juce::String& s) { return s.isNotEmpty() && s.length() <= 7 && s.containsOnly ("0123456789"); };
+
+                if (! text.containsChar ('/') || ! isNumber (index) || ! isNumber (count))
+                    return "wants K/N, such as 0/4, not \"" + value + "\"";
+
+                if (count.getIntValue() < 1 || count.getIntValue() > maxShards)
+                    return "N is out of range (1 to " + std::to_string (maxShards) + ") in " + value;
+
+                if (index.getIntValue() >= count.getIntValue())
+                    return "K must be below N (from 0 to N - 1), not " + value;
+
+                return {};
+            },
+             "" };
+}
 
 // The one description of the options, which both reads the command line and prints --help. In a
 // batch --picture names no file.
 std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& search, bool batch)
 {
-    auto app = std::make_unique<CLI::App> ("Plays a Standard MIDI File (format 0 or 1) through a VST 3 instrument into a WAV file; the second\n"
-                                           "form renders every IN.mid into DIR/IN.wav, several files at once, each on its own instance.",
+    auto app = std::make_unique<CLI::App> ("Plays a Standard MIDI File (format 0 or 1) through a VST 3 instrument into a WAV or FLAC file\n"
+                                           "(OUT.flac); \"-\" as IN.mid reads standard input, as OUT.wav writes standard output. The other\n"
+                                           "forms render every IN.mid into DIR/IN.wav, several files at once, each on its own instance.",
                                            "quintarelo-render");
     app->formatter (std::make_shared<UsageFormatter>());
     auto& options = line.options;
@@ -101,13 +139,25 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
                  "the instrument (default: " + (search.buildBundle ? "the Quintarelo bundle of the build,\nelse " + hostsFolders : hostsFolders) + ")",
                  "PATH.vst3");
     numberOption ("--rate", options.sampleRate, "sample rate", "HZ", 8000, 384000, text (options.sampleRate));
-    numberOption ("--block", options.blockSize, "frames per processing block", "FRAMES", 1, 16384, text (options.blockSize));
+    numberOption ("--block", options.blockSize, "the most frames a processing block holds; blocks also end where\nevents fall, so that each sounds at its own frame", "FRAMES", 1, 16384, text (options.blockSize));
+    app->add_flag ("--fixed-blocks", options.fixedBlocks,
+                   "play blocks of --block frames each, every event at its offset in its block,\nas a host at that buffer size does")
+        ->check (takesNoValue);
     numberOption ("--tail", options.tailSeconds, "time rendered after the last MIDI event", "SECONDS", 0, 600, text (options.tailSeconds));
 
     const std::vector<int> bitDepths { 16, 24, 32 };
-    valueOption ("--bits", options.bits, "WAV sample format; 32 is floating point (default: " + text (options.bits) + ")", "16|24|32")
+    valueOption ("--bits", options.bits, "sample format; 32 is floating point, in WAV only (default: " + text (options.bits) + ")", "16|24|32")
         ->transform (plainNumber (true))
         ->check (CLI::IsMember (bitDepths).description (""));
+    valueOption ("--format", line.format,
+                 "the audio's format where no name says it: standard output, a FIFO or a\ncharacter device, and the files of --out-dir (default: wav)",
+                 "wav|flac")
+        ->check (CLI::IsMember (formatsByName).description (""));
+    numberOption ("--gain", options.gainDecibels, "gain applied to the output, in dB", "DB", -60, 60, "0");
+    valueOption ("--map", line.map,
+                 "gm: play channel 10's General MIDI percussion keys on the drums recorded\nfrom them, and drop every other note (default: every note as written)",
+                 "gm")
+        ->check (CLI::IsMember ({ "gm" }).description (""));
 
     const std::string picture = "also draw the waveform into a PNG (with --out-dir: --picture, into DIR/IN.png)";
 
@@ -117,10 +167,15 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
         valueOption ("--picture", line.picture, picture, "OUT.png");
 
     app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
+    app->add_flag ("--skip-existing", options.skipExisting, "write only the outputs that do not exist yet, to resume a batch")->check (takesNoValue);
     valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR", "DIR");
+    valueOption ("--files-from", line.inputList, "with --out-dir, render the files LIST names too, one path a line\n(\"-\": standard input)", "LIST");
+    valueOption ("--shard", line.shard, "with --out-dir, render only the K-th of N fixed shares of the inputs\n(K from 0 to N - 1): those at K, K + N, K + 2N... in the list", "K/N")
+        ->check (shareOfN());
     numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", 1, maxRenderJobs, "one per core");
 
     // Last, after the others in the text.
+    app->set_version_flag ("--version", versionLine().toStdString(), "print the version");
     app->set_help_flag ("--help", "print this text");
     app->add_option ("files", line.files)->group ("");
     return app;
@@ -146,6 +201,27 @@ juce::String usage (const PluginSearch& search)
 {
     CommandLine unused;
     return makeParser (unused, search, false)->help();
+}
+
+juce::String versionLine() { return "quintarelo-render " QUINTARELO_VERSION; }
+
+juce::String extensionOf (SampleFileFormat format) { return format == SampleFileFormat::flac ? ".flac" : ".wav"; }
+
+std::optional<SampleFileFormat> formatNamedBy (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    for (const auto& [name, format] : formatsByName)
+        if (extensionOf (format) == extension)
+            return format;
+
+    return {};
+}
+
+void refuseUnnamedFormat (const FileArgument& output)
+{
+    if (! output.isStandardStream() && ! formatNamedBy (output.file) && ! namesAStream (output.file))
+        refuse (output.name() + ": the output's name must end in .wav or .flac");
 }
 
 RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSearch& search)
@@ -176,6 +252,11 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
         line.options.helpWanted = true;
         return line.options;
     }
+    catch (const CLI::CallForVersion&)
+    {
+        line.options.versionWanted = true;
+        return line.options;
+    }
     catch (const CLI::ParseError& e)
     {
         refuse (e.what());
@@ -186,31 +267,66 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
     const auto given = [&parser] (const std::string& name) { return parser->count (name) > 0; };
     options.plugin = given ("--plugin") ? cwd.getChildFile (juce::String (line.plugin)) : search.find();
 
+    if (given ("--map"))
+        options.noteMap = NoteMap::generalMidi;
+
+    if (options.force && options.skipExisting)
+        refuse ("--force replaces what --skip-existing keeps: give one of them");
+
+    const auto formatGiven = given ("--format") ? std::optional (formatsByName.at (line.format)) : std::nullopt;
+    options.format = formatGiven.value_or (SampleFileFormat::wav);
+
     if (batch)
     {
-        if (line.files.empty())
-            refuse ("--out-dir needs at least one IN.mid (see --help)");
+        if (line.files.empty() && ! given ("--files-from"))
+            refuse ("--out-dir needs at least one IN.mid, or --files-from LIST (see --help)");
+
+        if (std::find (line.files.begin(), line.files.end(), "-") != line.files.end())
+            refuse ("- (standard input) cannot be rendered with --out-dir, which names each output after its input");
 
         options.outputFolder = cwd.getChildFile (juce::String (line.outputFolder));
 
         for (const auto& name : line.files)
-            options.inputs.add (cwd.getChildFile (juce::String (name)));
+            options.inputs.add (fileArgument (name, {}).file);
 
-        return options;
+        if (given ("--files-from"))
+            options.inputList = fileArgument (line.inputList, FileArgument::standardInput());
+
+        if (given ("--shard"))
+        {
+            const auto shard = juce::String (line.shard);
+            options.shard = { shard.upToFirstOccurrenceOf ("/", false, false).getIntValue(), shard.fromFirstOccurrenceOf ("/", false, false).getIntValue() };
+        }
+    }
+    else
+    {
+        for (const auto* batchOnly : { "--jobs", "--files-from", "--shard" })
+            if (given (batchOnly))
+                refuse (juce::String (batchOnly) + " is for batches, with --out-dir (see --help)");
+
+        if (line.files.size() != 2)
+            refuse ("expected IN.mid and OUT.wav, got " + juce::String (line.files.size()) + " file name"
+                    + (line.files.size() == 1 ? "" : "s") + " (see --help)");
+
+        options.input = fileArgument (line.files[0], FileArgument::standardInput());
+        options.output = fileArgument (line.files[1], FileArgument::standardOutput());
+
+        if (given ("--picture"))
+            options.picture = fileArgument (line.picture, FileArgument::standardOutput());
+
+        // A name that says neither format is for a stream, which renderOne checks once the
+        // outputs are known not to be inputs.
+        if (const auto named = options.output.isStandardStream() ? std::nullopt : formatNamedBy (options.output.file))
+        {
+            if (formatGiven && *formatGiven != *named)
+                refuse ("--format " + juce::String (line.format) + " contradicts the name " + options.output.file.getFileName());
+
+            options.format = *named;
+        }
     }
 
-    if (given ("--jobs"))
-        refuse ("--jobs is for batches, with --out-dir (see --help)");
-
-    if (line.files.size() != 2)
-        refuse ("expected IN.mid and OUT.wav, got " + juce::String (line.files.size()) + " file name"
-                + (line.files.size() == 1 ? "" : "s") + " (see --help)");
-
-    if (given ("--picture"))
-        options.picture = cwd.getChildFile (juce::String (line.picture));
-
-    options.input = cwd.getChildFile (juce::String (line.files[0]));
-    options.output = cwd.getChildFile (juce::String (line.files[1]));
+    if (options.format == SampleFileFormat::flac && options.bits == 32)
+        refuse ("--bits 32 is for WAV: FLAC holds 16 or 24 bits");
 
     return options;
 }

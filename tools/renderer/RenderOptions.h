@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileArgument.h"
 #include "RenderFailure.h"
 
 #include <optional>
@@ -9,24 +10,57 @@ namespace quintarelo::render
 // The most files a batch renders at once.
 constexpr int maxRenderJobs = 256;
 
+// The most shares a batch's inputs can be split into.
+constexpr int maxShards = 1000000;
+
+// The kinds of file the audio is written as.
+enum class SampleFileFormat
+{
+    wav,
+    flac
+};
+
+// Which instrument note a MIDI note plays.
+enum class NoteMap
+{
+    asWritten,  // every note as the file has it, on any channel
+    generalMidi // channel 10's General MIDI percussion keys on the drums recorded from them
+};
+
+// One of N fixed shares of a batch's inputs: those at positions K, K + N, K + 2N… of the list.
+struct Shard
+{
+    int index = 0, count = 1;
+};
+
 struct RenderOptions
 {
-    juce::File plugin, input, output, picture;
+    juce::File plugin;
+    FileArgument input, output, picture;
 
     // A batch: every input into NAME.wav (and NAME.png when pictures are wanted) in the folder.
     juce::Array<juce::File> inputs;
     juce::File outputFolder;
+    // A list of further inputs, one path a line, when given.
+    FileArgument inputList;
     bool picturesWanted = false;
     int jobs = 0; // files rendered at once; 0 for one per core
+    Shard shard;
 
     bool isBatch() const noexcept { return outputFolder != juce::File(); }
 
     int sampleRate = 44100;
     int blockSize = 512;
+    bool fixedBlocks = false; // every block blockSize frames, events inside them at their offsets
     double tailSeconds = 2.0;
     int bits = 24;
+    SampleFileFormat format = SampleFileFormat::wav;
+    double gainDecibels = 0.0;
+    NoteMap noteMap = NoteMap::asWritten;
     bool force = false;
+    bool skipExisting = false;
     bool helpWanted = false;
+    bool versionWanted = false;
 };
 
 // Where the renderer looks for the instrument when no --plugin is given.
@@ -43,6 +77,19 @@ struct PluginSearch
 
 // The --help text, made by the parser from its options.
 juce::String usage (const PluginSearch& search);
+
+// What --version prints.
+juce::String versionLine();
+
+// The extension of the audio files a batch writes, with its dot.
+juce::String extensionOf (SampleFileFormat format);
+
+// The format a file's extension names, if any.
+std::optional<SampleFileFormat> formatNamedBy (const juce::File& file);
+
+// Throws a RenderFailure with usageExitStatus for an output whose name says no format, unless it
+// is a stream, which takes --format.
+void refuseUnnamedFormat (const FileArgument& output);
 
 // Throws a RenderFailure with usageExitStatus for anything it cannot accept.
 RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSearch& search);

@@ -74,20 +74,21 @@ juce::String nameOf (const PClassInfo& info)
 
 // The MIDI messages a VST 3 host delivers as events; other channel messages would reach a
 // plug-in through its edit controller's parameters, which a render does without.
-bool toEvent (const juce::MidiMessageMetadata& message, Vst::Event& event)
+bool toEvent (const BlockEvent& blockEvent, Vst::Event& event)
 {
-    const auto* bytes = message.data;
+    const auto* bytes = blockEvent.message.getRawData();
+    const auto numBytes = blockEvent.message.getRawDataSize();
     event = {};
-    event.sampleOffset = message.samplePosition;
+    event.sampleOffset = blockEvent.offset;
 
     if (bytes[0] == 0xf0)
     {
         event.type = Vst::Event::kDataEvent;
-        event.data = { (uint32) message.numBytes, Vst::DataEvent::kMidiSysEx, bytes };
+        event.data = { (uint32) numBytes, Vst::DataEvent::kMidiSysEx, bytes };
         return true;
     }
 
-    if (message.numBytes < 3)
+    if (numBytes < 3)
         return false;
 
     const auto channel = (int16) (bytes[0] & 0x0f);
@@ -277,13 +278,13 @@ public:
 
     tresult PLUGIN_API addEvent (Vst::Event&) override { return kResultFalse; }
 
-    void fill (const juce::MidiBuffer& midi)
+    void fill (const BlockEvents& blockEvents)
     {
         events.clear();
         Vst::Event event;
 
-        for (const auto message : midi)
-            if (toEvent (message, event))
+        for (const auto& blockEvent : blockEvents)
+            if (toEvent (blockEvent, event))
                 events.push_back (event);
     }
 
@@ -321,9 +322,9 @@ bool Vst3Instrument::restart()
     return true;
 }
 
-void Vst3Instrument::play (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi)
+void Vst3Instrument::play (juce::AudioBuffer<float>& block, const BlockEvents& blockEvents)
 {
-    events->fill (midi);
+    events->fill (blockEvents);
 
     Vst::AudioBusBuffers output {};
     output.numChannels = numOutputChannels;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Render.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -65,7 +67,7 @@ public:
 
     // Plays one block into the block's channels (at least getNumOutputChannels()), the events at
     // their offsets. Throws a RenderFailure when the plug-in refuses the block.
-    void play (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi);
+    void play (juce::AudioBuffer<float>& block, const BlockEvents& events);
 
 private:
     class EventQueue;

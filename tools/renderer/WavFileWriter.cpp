@@ -149,11 +149,11 @@ StereoPacking fastestStereoPacking() noexcept
     return __builtin_cpu_supports ("avx2") ? StereoPacking::avx2 : StereoPacking::sse2;
 }
 
-WavFileWriter::WavFileWriter (juce::OutputStream& streamToUse, const WavFormat& formatToUse, StereoPacking packingToUse)
-    : stream (streamToUse), format (formatToUse), packing (packingToUse), headerPosition (stream.getPosition()),
+WavFileWriter::WavFileWriter (juce::OutputStream& streamToUse, const WavFormat& formatToUse, juce::uint64 numFrames, StereoPacking packingToUse)
+    : stream (streamToUse), format (formatToUse), packing (packingToUse), headerPosition (stream.getPosition()), framesInHeader (numFrames),
       integers ((size_t) (format.numChannels * framesPerSlice)), bytes ((size_t) (format.bytesPerFrame() * framesPerSlice) + sizeof (juce::uint32))
 {
-    writeHeader();
+    writeHeader (framesInHeader);
 }
 
 bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
@@ -201,12 +201,15 @@ bool WavFileWriter::finish()
     if ((framesWritten * (juce::uint64) format.bytesPerFrame()) % 2 != 0 && ! stream.writeByte (0))
         return false;
 
-    return stream.setPosition (headerPosition) && writeHeader();
+    if (framesWritten == framesInHeader)
+        return true;
+
+    return stream.setPosition (headerPosition) && writeHeader (framesWritten);
 }
 
-bool WavFileWriter::writeHeader()
+bool WavFileWriter::writeHeader (juce::uint64 numFrames)
 {
-    const auto header = wavHeader (format, framesWritten);
+    const auto header = wavHeader (format, numFrames);
     return stream.write (header.getData(), header.getSize());
 }
 } // namespace quintarelo::render

@@ -15,27 +15,29 @@ namespace quintarelo::render
 class WavFileWriter
 {
 public:
-    // Writes the header of an empty file; the stream must be able to seek back to it, and must
-    // outlive the writer.
-    WavFileWriter (juce::OutputStream& stream, const WavFormat& format,
+    // Writes the header of a file of numFrames frames, so that a stream that cannot go back, a
+    // pipe, gets a whole file. The stream must outlive the writer.
+    WavFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::uint64 numFrames,
                    StereoPacking packing = fastestStereoPacking());
 
     // Appends the block's frames, one channel of the block for each of the file's. False when
     // the stream fails.
     bool write (const juce::AudioBuffer<float>& block);
 
-    // Ends the samples and writes the header again with their length. False when the stream
-    // fails; the writer takes nothing more after it. A stream that buffers may learn of a failure
+    // Ends the samples, and writes the header again when their length is not the one it gave,
+    // which needs a stream that can go back to it. False when the stream fails; the writer takes
+    // nothing more after it. A stream that buffers may learn of a failure
     // only later, and tells of it in its own way.
     bool finish();
 
 private:
-    bool writeHeader();
+    bool writeHeader (juce::uint64 numFrames);
 
     juce::OutputStream& stream;
     const WavFormat format;
     const StereoPacking packing;
     const juce::int64 headerPosition;
+    const juce::uint64 framesInHeader;
     juce::uint64 framesWritten = 0;
     // Left as they come from the allocator, so that a short render touches only what it uses.
     juce::HeapBlock<int> integers; // channel after channel, for a slice of a block

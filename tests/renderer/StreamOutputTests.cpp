@@ -1,0 +1,210 @@
+// Outputs that are streams, not files: standard output ("-"), a FIFO, a link to an open
+// descriptor, a character device. Each gets the bytes a file would, written in order, and is
+// never replaced, with --force or without; standard input ("-") is read as a file would be.
+
+#include "RendererRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quintarelo::test;
+
+namespace
+{
+mode_t kindOf (const juce::File& file)
+{
+    struct stat status = {};
+    return ::lstat (pathOf (file).c_str(), &status) == 0 ? (status.st_mode & S_IFMT) : 0;
+}
+
+std::vector<std::string> renderArguments (const juce::File& input, const std::string& output, std::vector<std::string> options = {})
+{
+    options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5" });
+    options.insert (options.end(), { pathOf (input), output });
+    return options;
+}
+
+// The bytes of the same render into a file.
+juce::MemoryBlock renderedIntoAFile (const ScratchFolder& folder, const juce::File& input)
+{
+    const auto file = folder.get ("reference.wav");
+    EXPECT_EQ (runRenderer (renderArguments (input, pathOf (file), { "--force" })).exitStatus, 0);
+    return bytesOf (file);
+}
+
+// What a stream case renders into, and what reached the other end.
+struct Stream
+{
+    std::string output;                      // as the command line names it
+    std::function<juce::MemoryBlock()> read; // what the stream carried, once the render is done; none where it goes nowhere
+    juce::File node;                         // the name that must still be what it was; none for "-"
+};
+
+struct StreamCase
+{
+    std::string name;
+    std::function<std::optional<Stream> (const ScratchFolder&, const juce::File& standardOutput)> make; // none: skip
+    bool summaryOnStandardError;
+};
+
+void PrintTo (const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+// Reads a FIFO on a thread of its own. It keeps a writer's end open itself, so that opening the
+// FIFO waits for no one and what it read ends when finish() closes that end, whether or not the
+// renderer wrote into the FIFO.
+class FifoReader
+{
+public:
+    explicit FifoReader (const juce::File& fifo)
+        : keptOpen (::open (pathOf (fifo).c_str(), O_RDWR)), descriptor (::open (pathOf (fifo).c_str(), O_RDONLY)),
+          reader ([this] {
+              char buffer[65536];
+
+              for (ssize_t n; descriptor >= 0 && (n = ::read (descriptor, buffer, sizeof (buffer))) > 0;)
+                  bytes.append (buffer, (size_t) n);
+          })
+    {
+    }
+
+    ~FifoReader()
+    {
+        finish();
+        ::close (descriptor);
+    }
+
+    juce::MemoryBlock finish()
+    {
+        if (keptOpen >= 0)
+            ::close (std::exchange (keptOpen, -1));
+
+        if (reader.joinable())
+            reader.join();
+
+        return bytes;
+    }
+
+private:
+    int keptOpen, descriptor;
+    juce::MemoryBlock bytes;
+    std::thread reader;
+};
+
+std::vector<StreamCase> streamCases()
+{
+    return {
+        { "StandardOutput",
+          [] (const ScratchFolder&, const juce::File& standardOutput) {
+              return Stream { "-", [standardOutput] { return bytesOf (standardOutput); }, {} };
+          },
+          true },
+        { "Fifo",
+          [] (const ScratchFolder& folder, const juce::File&) {
+              const auto fifo = folder.get ("out.wav");
+              EXPECT_EQ (::mkfifo (pathOf (fifo).c_str(), 0644), 0);
+              auto reader = std::make_shared<FifoReader> (fifo);
+              return Stream { pathOf (fifo), [reader] { return reader->finish(); }, fifo };
+          },
+          false },
+        // As /dev/stdout is: a name that, as root, must not be replaced by a file of its own.
+        { "LinkToAnOpenDescriptor",
+          [] (const ScratchFolder& folder, const juce::File& standardOutput) {
+              const auto link = folder.get ("stdout.wav");
+              EXPECT_EQ (::symlink ("/proc/self/fd/1", pathOf (link).c_str()), 0);
+              return Stream { pathOf (link), [standardOutput] { return bytesOf (standardOutput); }, link };
+          },
+          true },
+        // As /dev/null is, made where only root can make it.
+        { "CharacterDevice",
+          [] (const ScratchFolder& folder, const juce::File&) -> std::optional<Stream> {
+              const auto device = folder.get ("null.wav");
+
+              if (::mknod (pathOf (device).c_str(), S_IFCHR | 0666, makedev (1, 3)) != 0)
+                  return std::nullopt;
+
+              return Stream { pathOf (device), {}, device };
+          },
+          false },
+    };
+}
+
+class StreamOutputs : public ::testing::TestWithParam<StreamCase>
+{
+};
+
+TEST_P (StreamOutputs, GetTheBytesOfAFileAndStayWhatTheyWere)
+{
+    const auto& streamCase = GetParam();
+
+    for (const bool force : { false, true })
+    {
+        SCOPED_TRACE (force ? "with --force" : "without --force");
+        ScratchFolder folder;
+        const auto input = writeHits (folder.get ("in.mid"), 0, 6);
+        const auto expected = renderedIntoAFile (folder, input);
+        const auto standardOutput = writeFile (folder.get ("standard-output"), {});
+        const auto stream = streamCase.make (folder, standardOutput);
+
+        if (! stream)
+            GTEST_SKIP() << "this machine cannot make the node";
+
+        const auto kind = kindOf (stream->node);
+        const auto before = namesIn (folder.getFolder());
+        const auto run = runRendererOnStreams (renderArguments (input, stream->output, force ? std::vector<std::string> { "--force" } : std::vector<std::string>()),
+                                               juce::File ("/dev/null"), standardOutput);
+        ASSERT_EQ (run.exitStatus, 0) << run.err;
+
+        if (stream->node != juce::File())
+        {
+            EXPECT_EQ (kindOf (stream->node), kind) << "the name was replaced";
+            EXPECT_EQ (namesIn (folder.getFolder()), before) << "a file was made beside it";
+        }
+
+        if (stream->read)
+        {
+            const auto carried = stream->read();
+            EXPECT_TRUE (carried == expected) << carried.getSize() << " bytes, not the file's " << expected.getSize();
+        }
+
+        // Where standard output carries the audio, by any name, the summary goes to stderr.
+        EXPECT_EQ (run.err.find (" s at 44100 Hz, 24-bit; peak") != std::string::npos, streamCase.summaryOnStandardError) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, StreamOutputs, ::testing::ValuesIn (streamCases()), [] (const auto& test) { return test.param.name; });
+
+TEST (StandardInput, IsReadAsTheFileWouldBe)
+{
+    ScratchFolder folder;
+    const auto input = writeHits (folder.get ("in.mid"), 3, 5);
+    const auto expected = renderedIntoAFile (folder, input);
+
+    const auto run = runRendererOnStreams ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5", "-", folder.path ("out.wav") }, input,
+                                           folder.get ("standard-output"));
+    ASSERT_EQ (run.exitStatus, 0) << run.err;
+    EXPECT_TRUE (bytesOf (folder.get ("out.wav")) == expected);
+}
+
+// A terminal would show the audio's bytes; nothing is rendered.
+TEST (StandardOutput, ThatIsATerminalIsRefused)
+{
+    int controller = -1, terminal = -1;
+    char name[256] = {};
+    ASSERT_EQ (::openpty (&controller, &terminal, name, nullptr, nullptr), 0);
+
+    ScratchFolder folder;
+    const auto run = runRendererOnStreams (renderArguments (writeHits (folder.get ("in.mid"), 0, 2), "-"), juce::File ("/dev/null"),
+                                           juce::File (name));
+    ::close (terminal);
+    ::close (controller);
+
+    EXPECT_EQ (run.exitStatus, 2);
+    EXPECT_EQ (run.err, "quintarelo-render: standard output is a terminal: send it into a file or a pipe\n");
+}
+} // namespace

@@ -1,0 +1,55 @@
+#include "InputList.h"
+
+#include "RenderFailure.h"
+#include "StandardInputStream.h"
+
+namespace quintarelo::render
+{
+juce::Array<juce::File> readInputList (const FileArgument& list)
+{
+    juce::MemoryBlock bytes;
+
+    if (list.isStandardStream())
+    {
+        StandardInputStream standardInput;
+        standardInput.readIntoMemoryBlock (bytes);
+    }
+    else
+    {
+        if (list.file.isDirectory())
+            throw RenderFailure (list.name() + ": is a folder, not a list of files");
+
+        if (! list.file.existsAsFile())
+            throw RenderFailure (list.name() + ": no such file");
+
+        juce::FileInputStream stream (list.file);
+
+        if (stream.failedToOpen())
+            throw RenderFailure (list.name() + ": cannot be read: " + stream.getStatus().getErrorMessage());
+
+        stream.readIntoMemoryBlock (bytes);
+    }
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    juce::Array<juce::File> files;
+    const auto* text = static_cast<const char*> (bytes.getData());
+
+    for (size_t start = 0, end; start < bytes.getSize(); start = end + 1)
+    {
+        end = start;
+
+        while (end < bytes.getSize() && text[end] != '\n')
+            ++end;
+
+        auto length = end - start;
+
+        if (length > 0 && text[start + length - 1] == '\r')
+            --length;
+
+        if (length > 0)
+            files.add (cwd.getChildFile (juce::String::fromUTF8 (text + start, (int) length)));
+    }
+
+    return files;
+}
+} // namespace quintarelo::render

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "FileArgument.h"
+
+namespace quintarelo::render
+{
+// The files a list names, one path a line, relative to the working folder where not absolute:
+// empty lines are passed over, and a line's carriage return before its end is not part of the
+// path. Throws a RenderFailure naming the list when it cannot be read.
+juce::Array<juce::File> readInputList (const FileArgument& list);
+} // namespace quintarelo::render

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "FileArgument.h"
+
+namespace quintarelo::render
+{
+// How an output's name stands on the file system.
+enum class OutputKind
+{
+    file,  // a regular file: made anew, or replacing the one there when asked to
+    stream // a FIFO, a character device or an open descriptor: written into in order, never replaced
+};
+
+// True when the name is, or leads through its links to, a FIFO or a character device, or is one
+// of the links by which /proc names a process's open descriptors (/dev/stdout, /dev/fd/1).
+bool namesAStream (const juce::File& file);
+
+// True for standard output, and for a stream that is the one standard output writes into, by
+// whatever name.
+bool writesIntoStandardOutput (const FileArgument& output);
+
+// The line for an output that exists when replacing was not asked for.
+juce::String alreadyExists (const juce::File& target);
+
+// What writing to target will be. Throws a RenderFailure when it cannot be an output: its folder
+// is missing, it is a folder, a block device or a socket, or a file that exists when replacing
+// was not asked for.
+OutputKind checkOutputDestination (const juce::File& target, bool replaceExisting);
+} // namespace quintarelo::render
