@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a Release of the plug-in and the renderer, installs the VST 3 bundle into ~/.vst3 and the
-# LV2 bundle into ~/.lv2, where hosts look for them, and renders the demo groove through the
-# installed VST 3 bundle into a WAV and a PNG.
+# LV2 bundle into ~/.lv2, where hosts look for them, and the renderer with its man page into
+# ~/.local, then renders the demo groove through the installed renderer and VST 3 bundle into a
+# WAV and a PNG.
 # usage: build-and-install.sh [--fetch-juce]
 set -euo pipefail
 
@@ -19,7 +20,9 @@ juce=$("$root/scripts/choose-juce.sh" "$@")
 "$root/scripts/install-packages.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=OFF ${juce:+"$juce"} >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target Quintarelo_VST3 Quintarelo_LV2 quintarelo-render
+# The renderer to install, which knows no build tree, and its man page, made of its --help.
+cmake --build "$build" --parallel "$(nproc)" --target Quintarelo_VST3 Quintarelo_LV2 quintarelo-render quintarelo-render-installed \
+    QuintareloCompressedDocs
 
 for format in vst3 lv2; do
     bundle="$build/Quintarelo_artefacts/Release/${format^^}/Quintarelo.$format"
@@ -31,10 +34,20 @@ for format in vst3 lv2; do
     echo "Installed $destination"
 done
 
+# Where Debian's ~/.profile puts ~/.local/bin on the PATH, and man finds the pages beside it.
+renderer="$HOME/.local/bin/quintarelo-render"
+install -D -m 755 "$build/tools/renderer/installed/quintarelo-render" "$renderer"
+install -D -m 644 "$build/packaging/quintarelo-render.1.gz" "$HOME/.local/share/man/man1/quintarelo-render.1.gz"
+echo "Installed $renderer, and its man page"
+
 demo="$build/demo"
 mkdir -p "$demo"
-"$build/tools/renderer/quintarelo-render" --plugin "$HOME/.vst3/Quintarelo.vst3" --force \
-    --picture "$demo/demo-groove.png" "$root/tools/demo/demo-groove.mid" "$demo/demo-groove.wav"
+"$renderer" --force --picture "$demo/demo-groove.png" "$root/tools/demo/demo-groove.mid" "$demo/demo-groove.wav"
 
 echo "Demo render: $demo/demo-groove.wav"
 echo "Its waveform: $demo/demo-groove.png"
+
+case ":$PATH:" in
+    *":$HOME/.local/bin:"*) ;;
+    *) echo "~/.local/bin is not on your PATH yet: log in again, or add it, for quintarelo-render and its man page" ;;
+esac

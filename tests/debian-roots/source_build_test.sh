@@ -42,6 +42,11 @@ for path in .vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so .lv2/Quint
 done
 [[ -s $dir/src/build/release/demo/demo-groove.wav ]] || fail "no demo render"
 
+# The renderer and its man page, where a login shell's PATH leads man.
+install_in_root "$dir" man-db
+in_root "$dir" "PATH=/root/.local/bin:\$PATH; quintarelo-render --version && man -w quintarelo-render" ||
+    fail "the installed quintarelo-render or its man page cannot be found through ~/.local/bin"
+
 install_in_root "$dir" ardour
 scan_in_root "$dir" /root/.vst3/Quintarelo.vst3
 render_lv2_in_root "$dir" /root/.lv2 "$groove_check"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,6 +50,10 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting the FAT volume needs root";
+
+        // Containers and chroots are often without the device, and then nothing here can mount.
+        if (::access ("/dev/fuse", R_OK | W_OK) != 0)
+            GTEST_SKIP() << "FUSE is not available here (/dev/fuse: " << std::strerror (errno) << ")";
 
         ASSERT_TRUE (volume.mounted) << "fusefat could not mount " << volume.image;
 
@@ -118,6 +123,10 @@ TEST (RenderWithoutProc, GetsTheSameFileAndLeavesNothingElse)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "hiding /proc needs root";
+
+    // A chroot whose root is not a mount point, as package builders use, cannot make one.
+    if (const auto probe = runCommand ({ "unshare", "--mount", "true" }); probe.exitStatus != 0)
+        GTEST_SKIP() << "this machine cannot make a mount namespace to hide /proc in: " << probe.err;
 
     ScratchFolder folder;
     const auto input = pathOf (writeHits (folder.get ("groove.mid"), 0, 8));

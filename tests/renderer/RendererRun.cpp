@@ -35,12 +35,16 @@ struct Spawn
     std::vector<std::string> arguments, extraEnvironment;
     juce::File workingDirectory;
     std::string inPath = "/dev/null";
+    bool runsTheRenderer = true; // after the command
 };
 
 pid_t spawn (const Spawn& what, const std::string& outPath, const std::string& errPath)
 {
     auto argv = what.command;
-    argv.push_back (QUINTARELO_RENDERER_PATH);
+
+    if (what.runsTheRenderer)
+        argv.push_back (QUINTARELO_RENDERER_PATH);
+
     argv.insert (argv.end(), what.arguments.begin(), what.arguments.end());
     std::vector<std::string> environment (what.extraEnvironment);
 
@@ -100,6 +104,13 @@ RunResult runRenderer (const std::vector<std::string>& arguments, const std::vec
 RunResult runRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments)
 {
     return run ({ command, arguments, {}, {} });
+}
+
+RunResult runCommand (const std::vector<std::string>& command)
+{
+    Spawn what { command, {}, {}, {} };
+    what.runsTheRenderer = false;
+    return run (what);
 }
 
 pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError)

@@ -28,6 +28,9 @@ RunResult runRendererUnder (const std::vector<std::string>& command, const std::
 RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,
                                 const juce::File& workingDirectory = {});
 
+// A command found on the PATH, run as the renderer is.
+RunResult runCommand (const std::vector<std::string>& command);
+
 // Starts the renderer without waiting; its output goes to /dev/null, and its errors too unless
 // a file is given for them.
 pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {});

@@ -121,9 +121,9 @@ void ChunkedConsumer::run()
         size_t index;
 
         {
-            // Waking a sleeping thread costs the waker from 15 µs to over 200 µs on a busy
-            // virtual machine, which the playing thread would pay for every chunk; so this one
-            // looks for chunks every 100 µs instead.
+            // Waking a sleeping thread costs the waker far more than a look at the list costs
+            // this thread (docs/benchmarks.md), and the playing thread would pay for it every
+            // chunk; so this one looks for chunks every 100 µs instead.
             std::unique_lock hold (lock);
 
             while (full.empty() && ! stopping)

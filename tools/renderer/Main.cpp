@@ -48,7 +48,7 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     refuseOutputsNamedTwice ({ target });
     refuseUnnamedFormat (target.output);
 
-    // Encoding and writing take about half as long as playing, so they run beside it.
+    // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
     const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying,
                                      [&progress] (double fraction) { progress.update (fraction); });
     instruments.retire (std::move (instrument));
