@@ -15,6 +15,13 @@ roots="$root/tests/debian-roots"
 
 "$root/scripts/install-packages.sh" --tests
 
+# Each root is made and mounted in a mount namespace of its own, which a chroot whose root is not
+# a mount point (as package builders use) cannot make: there the tests are skipped, saying why.
+if [[ $(id -u) -eq 0 ]] && ! reason=$(unshare --mount --propagation private true 2>&1); then
+    echo "Skipped the Debian-root tests: this machine cannot make a mount namespace for their roots: $reason"
+    exit 0
+fi
+
 # The render checks link the engine model, which lives in the test build.
 (cd "$root" && cmake --preset tests >/dev/null &&
     cmake --build --preset tests --parallel "$(nproc)" --target quintarelo_foreign_render_check quintarelo_ardour_groove_check)

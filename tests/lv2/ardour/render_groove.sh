@@ -40,18 +40,20 @@ export EXPORT_PRESET=$(sed -nE 's/.*<ExportPreset id="([^"]+)".*/\1/p' "$here/fl
 rm -f "$out"
 started=$(date +%s%N)
 
-# Ardour 8 aborts now and then on its way through ("FATAL: exception not rethrown"); the same
-# session made again goes through.
-for attempt in 1 2 3; do
+# Ardour aborts now and then on its way through: Ardour 8 with "FATAL: exception not rethrown",
+# and Ardour 7 with a corrupted heap as it ends its export or its session (about one run in five
+# here, its own Reasonable Synth in place of Quintarelo as often). The same session made again
+# goes through.
+for attempt in 1 2 3 4 5; do
     rm -rf "$scratch/session"
     status=0
     output=$("$ardour_lua" "$here/export_groove.lua" "$groove" "$scratch/session" "$out" 2>&1) || status=$?
 
-    if [[ $status -eq 0 ]] || ! grep -q "exception not rethrown" <<<"$output"; then
+    if [[ $status -eq 0 ]] || ! { grep -q "exception not rethrown" <<<"$output" || [[ $status -eq 134 || $status -eq 139 ]]; }; then
         break
     fi
 
-    echo "$(basename "$ardour_lua") aborted (exception not rethrown) on attempt $attempt; again"
+    echo "$(basename "$ardour_lua") aborted (exit status $status) on attempt $attempt; again"
 done
 
 echo "$output"
