@@ -199,6 +199,7 @@ TEST (FlacFileWriter, DecodesToTheSamplesOfTheWavFile)
 
     ScratchFolder folder;
     std::vector<std::string> files;
+    juce::StringArray emptyStreams;
 
     for (size_t i = 0; i < streams.size(); ++i)
     {
@@ -206,10 +207,19 @@ TEST (FlacFileWriter, DecodesToTheSamplesOfTheWavFile)
         juce::MemoryOutputStream stream (flac, false);
         EXPECT_TRUE (writeFlac (stream, streams[i], streams[i].numFrames)) << streams[i].name();
         stream.flush();
-        files.push_back (pathOf (writeFile (folder.get ("stream" + juce::String (i) + ".flac"), flac)));
+        const auto file = writeFile (folder.get ("stream" + juce::String (i) + ".flac"), flac);
+        files.push_back (pathOf (file));
+
+        if (streams[i].numFrames == 0)
+            emptyStreams.add (file.getFileName());
     }
 
-    run (rawDecoding (files));
+    // With every checksum there and right, flac warns only that the streams of no frames give no
+    // length: FLAC's length 0 means one not known.
+    for (const auto& warning : juce::StringArray::fromLines (run (rawDecoding (files))))
+        if (warning.isNotEmpty())
+            EXPECT_TRUE (warning.contains ("total number of samples") && emptyStreams.contains (warning.upToFirstOccurrenceOf (":", false, false)))
+                << warning;
 
     for (size_t i = 0; i < streams.size(); ++i)
     {
