@@ -65,6 +65,7 @@ bool writeFlac (juce::OutputStream& stream, const Stream& what, int promised)
     return writer.finish() && written;
 }
 
+// flac, decoding each file into its samples as raw little-endian integers, X.raw beside X.flac.
 std::vector<std::string> rawDecoding (const std::vector<std::string>& files)
 {
     std::vector<std::string> command { "flac", "--decode", "--silent", "--force", "--force-raw-format", "--endian=little", "--sign=signed" };
@@ -137,7 +138,7 @@ public:
     {
         ::close (writeEnd);
         int status = 0;
-        return ::waitpid (decoder, &status, 0) == decoder && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        return decoder > 0 && ::waitpid (decoder, &status, 0) == decoder && WIFEXITED (status) && WEXITSTATUS (status) == 0;
     }
 
     bool write (const void* data, size_t numBytes) override
@@ -218,8 +219,10 @@ TEST (FlacFileWriter, DecodesToTheSamplesOfTheWavFile)
     // length: FLAC's length 0 means one not known.
     for (const auto& warning : juce::StringArray::fromLines (run (rawDecoding (files))))
         if (warning.isNotEmpty())
+        {
             EXPECT_TRUE (warning.contains ("total number of samples") && emptyStreams.contains (warning.upToFirstOccurrenceOf (":", false, false)))
                 << warning;
+        }
 
     for (size_t i = 0; i < streams.size(); ++i)
     {

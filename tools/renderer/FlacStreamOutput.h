@@ -24,7 +24,7 @@ public:
     // libsndfile's writer onto the stream, or nullptr when it refuses the format.
     SNDFILE* open (SF_INFO& format);
 
-    // Whether the marker and STREAMINFO have gone to the stream.
+    // Whether libsndfile has written the marker and STREAMINFO.
     bool hasWrittenHeader() const noexcept { return end >= (sf_count_t) header.size(); }
 
     // Whether the stream failed, or libsndfile wrote what a FLAC stream cannot hold.
