@@ -55,6 +55,12 @@ struct Stream
     }
 };
 
+// JUCE's comparison hands memcmp a null pointer when the blocks are empty.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+}
+
 // Writes the stream's samples through the renderer's writer, which is told promised frames are
 // coming; whether every write and the finish succeeded.
 bool writeFlac (juce::OutputStream& stream, const Stream& what, int promised)
@@ -228,7 +234,7 @@ TEST (FlacFileWriter, DecodesToTheSamplesOfTheWavFile)
     {
         SCOPED_TRACE (streams[i].name());
         EXPECT_EQ (streamInfo (files[i]), expectedStreamInfo (streams[i]));
-        EXPECT_TRUE (bytesOf (folder.get ("stream" + juce::String (i) + ".raw")) == streams[i].wavSamples());
+        EXPECT_TRUE (sameBytes (bytesOf (folder.get ("stream" + juce::String (i) + ".raw")), streams[i].wavSamples()));
     }
 }
 
@@ -246,7 +252,7 @@ TEST (FlacFileWriter, DecodesFromAPipeWithTheLengthInItsHeader)
         EXPECT_TRUE (pipe.closeAndWait());
 
         EXPECT_EQ (streamInfo (folder.path ("piped.flac")), expectedStreamInfo (what));
-        EXPECT_TRUE (bytesOf (folder.get ("piped.raw")) == what.wavSamples());
+        EXPECT_TRUE (sameBytes (bytesOf (folder.get ("piped.raw")), what.wavSamples()));
     }
 
     std::signal (SIGPIPE, ignoredPipeSignal);
