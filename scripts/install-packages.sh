@@ -6,8 +6,9 @@ set -euo pipefail
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
 # the framework's VST 3 wrapper (framework-fixes/). The renderer reads its options with CLI11,
-# and help2man makes its man page of its --help.
-packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config libcli11-dev help2man)
+# and help2man makes its man page of its --help. It writes FLAC through libsndfile, whose soname
+# is the same in Debian 12 and 13, where libFLAC's is not.
+packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config libcli11-dev help2man libsndfile1-dev)
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -34,6 +35,9 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(clang-format)
     # The check for processes a suite leaves running is a Python 3 script.
     packages+=(python3)
+    # The renderer's FLAC files are decoded, and their headers read, by the reference tools
+    # rather than by the library that wrote them.
+    packages+=(flac)
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)

@@ -64,7 +64,7 @@ for package in libc6 libstdc++6; do
     [[ " ${depended[*]} " == *" $package "* ]] || fail "Depends lacks $package: it was not computed from the binaries"
 done
 for package in "${depended[@]}"; do
-    [[ " libc6 libgcc-s1 libstdc++6 libfreetype6 libpng16-16 libjpeg62-turbo zlib1g " == *" $package "* ]] ||
+    [[ " libc6 libgcc-s1 libstdc++6 libfreetype6 libpng16-16 libjpeg62-turbo zlib1g libsndfile1 " == *" $package "* ]] ||
         fail "Depends names $package, which no allowed library comes from"
 done
 

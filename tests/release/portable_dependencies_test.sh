@@ -12,7 +12,7 @@ allowed=("$@")
 declare -A newest=([GLIBC]=2.36 [GLIBCXX]=3.4.30 [CXXABI]=1.3.13 [GCC]=12.0.0)
 
 # The other libraries version their symbols with one tag that has not changed since their soname.
-stable_tags=(LIBJPEG_6.2 PNG16_0)
+stable_tags=(LIBJPEG_6.2 PNG16_0 libsndfile.so.1.0)
 
 [[ -f $binary ]] || { echo "FAIL: no binary at $binary" >&2; exit 1; }
 

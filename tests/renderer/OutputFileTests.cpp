@@ -2,6 +2,7 @@
 // picture with and without fonts, replacing with --force, each on the disk before the summary,
 // and nothing at all after an interrupt, even one that cannot be caught.
 
+#include "BufferChecks.h"
 #include "RendererRun.h"
 #include "SyscallTrace.h"
 
@@ -91,6 +92,40 @@ TEST (RenderedFile, IntegerFormatsHoldTheFloatRenderAndTheSummaryDescribesIt)
                                   + decibels (1) + " dBFS; [0-9.]+x real time\n");
         EXPECT_TRUE (std::regex_match (run.out, summary)) << run.out;
         EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid", "groove.wav" }));
+    }
+}
+
+// FLAC, named by the output's extension or asked for on standard output, decoded by the reference
+// decoder into the samples of the WAV file of the same bits.
+TEST (RenderedFile, FlacHoldsTheSamplesOfTheWavFileOfItsBits)
+{
+    ScratchFolder folder;
+
+    for (const auto* bits : { "16", "24" })
+    {
+        SCOPED_TRACE (std::string (bits) + " bits");
+        ASSERT_EQ (runRenderer (renderArguments (folder, { "--force", "--bits", bits })).exitStatus, 0);
+        const auto wav = readWav (folder.get ("groove.wav"));
+
+        auto toFile = renderArguments (folder, { "--force", "--bits", bits });
+        toFile.back() = folder.path ("groove.flac");
+        const auto run = runRenderer (toFile);
+        ASSERT_EQ (run.exitStatus, 0) << run.err;
+        EXPECT_NE (run.out.find (": 4.00 s at 44100 Hz, " + std::string (bits) + "-bit FLAC; peak"), std::string::npos) << run.out;
+
+        auto toStandardOutput = renderArguments (folder, { "--format", "flac", "--bits", bits });
+        toStandardOutput.back() = "-";
+        ASSERT_EQ (runRendererOnStreams (toStandardOutput, juce::File ("/dev/null"), folder.get ("piped.flac")).exitStatus, 0);
+
+        for (const auto* flac : { "groove.flac", "piped.flac" })
+        {
+            SCOPED_TRACE (flac);
+            const auto decoded = folder.get (juce::String (flac).replace (".flac", "-decoded.wav"));
+            ASSERT_EQ (runCommand ({ "flac", "--decode", "--silent", "--force", "--output-name", pathOf (decoded), folder.path (flac) }).exitStatus, 0);
+            const auto fromFlac = readWav (decoded);
+            EXPECT_EQ (fromFlac.bits, std::stoi (bits));
+            EXPECT_TRUE (sameBits (fromFlac.audio, wav.audio));
+        }
     }
 }
 

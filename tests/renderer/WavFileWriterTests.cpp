@@ -2,61 +2,29 @@
 // for every sample format, channel layout and length, clipped, rounded and odd samples included.
 
 #include "WavFileWriter.h"
+#include "WriterFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace quintarelo::render;
+using namespace quintarelo::test;
 
 namespace
 {
-constexpr double rate = 44100.0;
-
-// Several blocks of blockSize frames, the last one shorter, as a render hands them over.
-template <typename WriteBlock>
-void writeInBlocks (const juce::AudioBuffer<float>& audio, int blockSize, WriteBlock&& writeBlock)
-{
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = std::min (blockSize, audio.getNumSamples() - start);
-        writeBlock (juce::AudioBuffer<float> (const_cast<float* const*> (audio.getArrayOfReadPointers()), audio.getNumChannels(), start, length));
-    }
-}
-
 juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
 {
     juce::MemoryBlock bytes;
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        new juce::MemoryOutputStream (bytes, false), fixtureRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
     EXPECT_NE (writer, nullptr);
     writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples())); });
     writer.reset();
-    return bytes;
-}
-
-// Bytes in memory that, as a pipe, cannot be gone back over.
-struct InOrderStream : juce::MemoryOutputStream
-{
-    explicit InOrderStream (juce::MemoryBlock& bytes) : juce::MemoryOutputStream (bytes, false) {}
-    bool setPosition (juce::int64 position) override { return position == getPosition(); }
-};
-
-// Into a stream that cannot go back, told the length at the start as a render is.
-juce::MemoryBlock writtenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize,
-                                        StereoPacking packing = fastestStereoPacking())
-{
-    juce::MemoryBlock bytes;
-    InOrderStream stream (bytes);
-    WavFileWriter writer (stream, { rate, audio.getNumChannels(), bits }, (juce::uint64) audio.getNumSamples(), packing);
-    writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer.write (block)); });
-    EXPECT_TRUE (writer.finish());
-    stream.flush();
     return bytes;
 }
 
@@ -67,28 +35,6 @@ std::vector<std::pair<StereoPacking, std::string>> packingsHere()
         return { { StereoPacking::sse2, "SSE2" }, { StereoPacking::avx2, "AVX2" } };
 
     return { { StereoPacking::sse2, "SSE2" } };
-}
-
-// Values at and past the clipping points, just inside them, ties and near-ties of the rounding,
-// zeros, subnormals, infinities and NaN, then random samples over and past the full range.
-juce::AudioBuffer<float> awkwardSamples (int numChannels, int numFrames, juce::int64 seed)
-{
-    const float special[] = { -1.0f, 1.0f, std::nextafter (-1.0f, -2.0f), std::nextafter (1.0f, 2.0f),
-                              std::nextafter (-1.0f, 0.0f), std::nextafter (1.0f, 0.0f), 0.0f, -0.0f,
-                              1.0e-40f, -1.0e-40f, 0.5f / 2147483647.0f, 1.5f / 2147483647.0f, 2.5f / 8388608.0f, 0.5f / 32768.0f,
-                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN(), 3.0f, -7.5f, 0.25f };
-    juce::Random random (seed);
-    juce::AudioBuffer<float> audio (numChannels, numFrames);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int frame = 0; frame < numFrames; ++frame)
-            // clang-format off
-            audio.setSample (channel, frame, frame < (int) std::size (special) ? special[(size_t) (frame + channel) % std::size (special)]
-                                                                            : 2.4f * random.nextFloat() - 1.2f);
-    // clang-format on
-
-    return audio;
 }
 } // namespace
 
@@ -105,7 +51,7 @@ TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
                 const auto expected = writtenByTheFramework (audio, bits, 1000);
 
                 for (const auto& [packing, name] : packingsHere())
-                    EXPECT_TRUE (writtenByTheRenderer (audio, bits, 1000, packing) == expected) << "packing two channels with " << name;
+                    EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, 1000, packing) == expected) << "packing two channels with " << name;
             }
 }
 
@@ -121,7 +67,7 @@ TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
             const auto expected = writtenByTheFramework (audio, bits, 1000);
 
             for (const auto& [packing, name] : packingsHere())
-                EXPECT_TRUE (writtenByTheRenderer (audio, bits, blockSize, packing) == expected) << "packing two channels with " << name;
+                EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, blockSize, packing) == expected) << "packing two channels with " << name;
         }
 }
 
@@ -137,13 +83,15 @@ TEST (WavFileWriter, WritesTheHeaderAgainWhenTheLengthDiffers)
         SCOPED_TRACE (canGoBack ? "into memory" : "into a stream in order");
         juce::MemoryBlock bytes;
         std::unique_ptr<juce::MemoryOutputStream> stream (canGoBack ? new juce::MemoryOutputStream (bytes, false) : new InOrderStream (bytes));
-        WavFileWriter writer (*stream, { rate, 2, 24 }, 5);
+        WavFileWriter writer (*stream, { fixtureRate, 2, 24 }, 5);
         EXPECT_TRUE (writer.write (audio));
         EXPECT_EQ (writer.finish(), canGoBack);
         stream.reset();
 
         if (canGoBack)
+        {
             EXPECT_TRUE (bytes == expected);
+        }
     }
 }
 

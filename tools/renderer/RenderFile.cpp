@@ -1,6 +1,7 @@
 #include "RenderFile.h"
 
 #include "ChunkedConsumer.h"
+#include "FlacFileWriter.h"
 #include "GeneralMidiDrums.h"
 #include "MidiSchedule.h"
 #include "OutputFile.h"
@@ -113,13 +114,21 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const int numChannels = instrument->getNumOutputChannels();
 
     const WavFormat format { sampleRate, numChannels, options.bits };
-    const auto audioFile = audio.open (options, totalFrames * format.bytesPerFrame());
+    const auto flac = options.format == SampleFileFormat::flac;
+
+    if (flac && ! FlacFileWriter::canWrite (format))
+        throw RenderFailure (target.output.name() + ": FLAC holds at most 8 channels, and the plug-in has " + juce::String (numChannels));
+
+    // A FLAC file's length is not known until it is written: no room is set aside for it.
+    const auto audioFile = audio.open (options, flac ? 0 : totalFrames * format.bytesPerFrame());
     const auto pictureFile = pictured.open (options, 0);
 
-    std::optional<WavFileWriter> wav;
+    std::unique_ptr<AudioFileWriter> writer;
 
-    if (audioFile != nullptr)
-        wav.emplace (audioFile->getStream(), format, (juce::uint64) totalFrames);
+    if (audioFile != nullptr && flac)
+        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, totalFrames);
+    else if (audioFile != nullptr)
+        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) totalFrames);
 
     const auto writingFailed = [&audioFile] { return RenderFailure (audioFile->name() + ": writing failed (is the disk full?)"); };
 
@@ -141,7 +150,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     };
 
     const auto consume = [&] (const juce::AudioBuffer<float>& block) {
-        if (wav && ! wav->write (block))
+        if (writer != nullptr && ! writer->write (block))
             throw writingFailed();
 
         meter.add (block);
@@ -180,7 +189,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     output.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
-    if (wav && ! wav->finish())
+    if (writer != nullptr && ! writer->finish())
         throw writingFailed();
 
     if (picture)
@@ -199,7 +208,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     summary.numFrames = totalFrames;
     summary.sampleRate = sampleRate;
     summary.bits = options.bits;
-    summary.flac = options.format == SampleFileFormat::flac;
+    summary.flac = flac;
     summary.peaks = meter.getPeaks();
     summary.clippedSamples = options.bits == 32 ? 0 : meter.getSamplesBeyondFullScale();
     summary.gainDecibels = options.gainDecibels;

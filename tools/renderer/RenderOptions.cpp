@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "FlacFileWriter.h"
 #include "OutputDestination.h"
 
 #include <CLI/CLI.hpp>
@@ -327,6 +328,9 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
 
     if (options.format == SampleFileFormat::flac && options.bits == 32)
         refuse ("--bits 32 is for WAV: FLAC holds 16 or 24 bits");
+
+    if (options.format == SampleFileFormat::flac && ! FlacFileWriter::canWrite ({ (double) options.sampleRate, 2, options.bits }))
+        refuse ("--rate " + juce::String (options.sampleRate) + " cannot be written as FLAC, which names rates past 65535 Hz in tens of Hz");
 
     return options;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "AudioFileWriter.h"
 #include "StereoPacking.h"
 #include "WavHeader.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 namespace quintarelo::render
@@ -12,7 +12,7 @@ namespace quintarelo::render
 // and no metadata, in one pass over each block: the framework's writer takes 32-bit integers,
 // which it then packs sample by sample into the file's format, so the samples would be turned
 // over twice.
-class WavFileWriter
+class WavFileWriter : public AudioFileWriter
 {
 public:
     // Writes the header of a file of numFrames frames, so that a stream that cannot go back, a
@@ -20,15 +20,13 @@ public:
     WavFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::uint64 numFrames,
                    StereoPacking packing = fastestStereoPacking());
 
-    // Appends the block's frames, one channel of the block for each of the file's. False when
-    // the stream fails.
-    bool write (const juce::AudioBuffer<float>& block);
+    bool write (const juce::AudioBuffer<float>& block) override;
 
     // Ends the samples, and writes the header again when their length is not the one it gave,
     // which needs a stream that can go back to it. False when the stream fails; the writer takes
     // nothing more after it. A stream that buffers may learn of a failure
     // only later, and tells of it in its own way.
-    bool finish();
+    bool finish() override;
 
 private:
     bool writeHeader (juce::uint64 numFrames);

@@ -1,0 +1,84 @@
+#include "FlacFileWriter.h"
+
+#include "SampleConversion.h"
+
+#include <algorithm>
+
+namespace quintarelo::render
+{
+namespace
+{
+// Blocks are converted this many frames at a time, into storage kept from block to block: the
+// frames of one of the blocks libFLAC encodes by default.
+constexpr int framesPerSlice = 4096;
+} // namespace
+
+FlacFileWriter::FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFramesToWrite)
+    : numChannels (format.numChannels), numFrames (numFramesToWrite), output (stream, (juce::uint64) numFrames),
+      channels ((size_t) numChannels), interleaved ((size_t) (numChannels * framesPerSlice)), integers ((size_t) (numChannels * framesPerSlice))
+{
+    SF_INFO info {};
+    info.samplerate = (int) format.sampleRate;
+    info.channels = numChannels;
+    info.format = SF_FORMAT_FLAC | (format.bits == 16 ? SF_FORMAT_PCM_16 : format.bits == 24 ? SF_FORMAT_PCM_24
+                                                                                             : 0);
+    file.reset (output.open (info));
+
+    // libsndfile writes the header with the first samples, and none at all for a render of none.
+    // It refuses some formats only then, saying nothing of it but writing nothing.
+    if (file != nullptr)
+    {
+        sf_command (file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+
+        if (! output.hasWrittenHeader())
+            file.reset();
+    }
+}
+
+bool FlacFileWriter::write (const juce::AudioBuffer<float>& block)
+{
+    jassert (block.getNumChannels() == numChannels);
+
+    if (file == nullptr)
+        return false;
+
+    using Floats = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
+
+    for (int start = 0; start < block.getNumSamples(); start += framesPerSlice)
+    {
+        const int numFramesNow = std::min (framesPerSlice, block.getNumSamples() - start);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel] = block.getReadPointer (channel, start);
+
+        juce::AudioData::interleaveSamples (juce::AudioData::NonInterleavedSource<Floats> { channels.get(), numChannels },
+                                            juce::AudioData::InterleavedDest<Floats> { interleaved.get(), numChannels },
+                                            numFramesNow);
+        convertToIntegers (interleaved.get(), integers.get(), numFramesNow * numChannels);
+
+        // libsndfile keeps the highest 16 or 24 bits of each, as the WAV writer does.
+        if (sf_writef_int (file.get(), integers.get(), numFramesNow) != numFramesNow || output.hasFailed())
+            return false;
+
+        framesWritten += numFramesNow;
+    }
+
+    return true;
+}
+
+bool FlacFileWriter::finish()
+{
+    if (file == nullptr)
+        return false;
+
+    const bool closed = sf_close (file.release()) == 0;
+    return closed && ! output.hasFailed() && framesWritten == numFrames;
+}
+
+bool FlacFileWriter::canWrite (const WavFormat& format) noexcept
+{
+    const auto rate = (int) format.sampleRate;
+    const bool nameableRate = rate == format.sampleRate && rate > 0 && (rate < 65536 || (rate < 655360 && rate % 10 == 0));
+    return (format.bits == 16 || format.bits == 24) && format.numChannels >= 1 && format.numChannels <= 8 && nameableRate;
+}
+} // namespace quintarelo::render
