@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MidiFileChecks.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -32,8 +34,11 @@ public:
 
     class Reader;
 
-    // Throws a RenderFailure, naming the file and the fault, for anything that is not a readable
-    // Standard MIDI File of format 0 or 1.
+    // Throws a RenderFailure, one line that starts with the name, for anything that is not a
+    // readable Standard MIDI File of format 0 or 1 of at most 16 MB.
+    MidiSchedule (const juce::MemoryBlock& bytes, const juce::String& name, double sampleRate);
+
+    // The same for a file, named by its path.
     MidiSchedule (const juce::File& file, double sampleRate);
     ~MidiSchedule();
 
@@ -51,13 +56,21 @@ public:
     // even one on the very last frame of a render without a tail.
     juce::int64 framesToRender (double tailSeconds) const;
 
+    // What was passed over in a file that still plays, one line each, for the caller to print.
+    const juce::StringArray& getWarnings() const { return warnings; }
+
 private:
     juce::MemoryBlock bytes;
-    std::vector<std::pair<size_t, int>> tracks; // offset and size of each track's events
+    std::vector<TrackChunk> tracks;
+    juce::StringArray warnings;
     std::vector<TempoPoint> tempoMap;
     short timeFormat = 0;
     double sampleRate;
 };
+
+// The whole of a stream, refused with a RenderFailure, named, past 16 MB: a MIDI file is far
+// smaller, and an endless device would exhaust memory.
+juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name);
 
 class MidiSchedule::Reader
 {
