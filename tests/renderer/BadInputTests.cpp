@@ -37,12 +37,6 @@ juce::MemoryBlock oneNoteMidi (int numTracks)
 
 juce::MemoryBlock textBytes (const char* text) { return { text, std::strlen (text) }; }
 
-juce::MemoryBlock changed (juce::MemoryBlock bytes, size_t offset, juce::uint8 value)
-{
-    static_cast<juce::uint8*> (bytes.getData())[offset] = value;
-    return bytes;
-}
-
 juce::MemoryBlock cut (const juce::MemoryBlock& bytes, size_t size) { return { bytes.getData(), size }; }
 
 // One track at one tick per beat and the slowest tempo a file can set (16.8 s per beat), with a
@@ -166,9 +160,6 @@ std::vector<BadInput> badInputs()
           1, "in.mid: cannot be read", false },
         { "TextFile", withInput (textBytes ("not a MIDI file at all\n")), 1, "not a Standard MIDI File: bad header: starts with \"not \"" },
         { "TooShort", withInput (textBytes ("MThd")), 1, "not a Standard MIDI File: bad header: 4 bytes is too short" },
-        { "HeaderLength", withInput (changed (midi, 7, 7)), 1, "bad header: its length is 7 bytes, not 6" },
-        { "Format2", withInput (changed (twoTracks, 9, 2)), 1, "bad header: format 2 is not supported" },
-        { "Format0WithTwoTracks", withInput (changed (twoTracks, 9, 0)), 1, "bad header: format 0 with 2 tracks" },
         { "TruncatedTrack", withInput (cut (midi, midi.getSize() - 3)), 1, "truncated track: track 1 of 1 declares" },
         { "TruncatedChunkHeader", withInput (cut (midi, 18)), 1, "truncated track: track 1 of 1 is cut off in its chunk header" },
         { "MissingTrack", withInput (cut (twoTracks, 14 + (twoTracks.getSize() - 14) / 2)), 1, "truncated: the file ends before track 2 of 2" },
@@ -191,7 +182,6 @@ std::vector<BadInput> badInputs()
           1, "in.mid: larger than 16 MB, too large for a MIDI file" },
         { "EndlessInput", [] (const ScratchFolder& f) { return Arguments { "/dev/zero", f.path ("out.wav") }; }, 1,
           "/dev/zero: larger than 16 MB, too large for a MIDI file" },
-        { "TrailingBytes", withInput ([midi] { auto b = midi; b.append ("junk", 4); return b; }()), 1, "4 bytes of unexpected data after the last track" },
 
         { "PluginMissing", withPlugin ([] (const ScratchFolder& f) { return f.get ("Nothing.vst3"); }), 1, "Nothing.vst3: no such plug-in bundle" },
         { "PluginIsAFile", withPlugin ([] (const ScratchFolder& f) { return writeFile (f.get ("Kit.vst3"), textBytes ("x")); }), 1, "Kit.vst3: not a VST 3 bundle" },

@@ -2,8 +2,9 @@
 // line, and never crashes or leaves a file behind. The scrambled files keep a sound chunk frame
 // around mangled events, so that most of them reach JUCE's reader rather than the header checks.
 
+#include "FrameworkMidiReading.h"
+#include "MidiFileCases.h"
 #include "MidiSchedule.h"
-#include "RawMidi.h"
 #include "RenderFailure.h"
 #include "RendererRun.h"
 
@@ -11,37 +12,13 @@
 
 #include <iostream>
 #include <optional>
-#include <set>
+#include <regex>
 
 using namespace quintarelo::render;
 using namespace quintarelo::test;
 
 namespace
 {
-// A tempo map, and a drum track with the kinds of event a file carries: running status, SysEx,
-// note-offs written as velocity 0, controllers, pitch bend, a program change. (No F7 escape:
-// JUCE's reader takes its bytes for delta times and running-status events.)
-std::vector<Bytes> seedTracks()
-{
-    return {
-        { 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
-          0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,
-          0x00, 0xff, 0x03, 0x05, 'D', 'r', 'u', 'm', 's',
-          0x83, 0x60, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40,
-          0x00, 0xff, 0x2f, 0x00 },
-        { 0x00, 0xc9, 0x00,
-          0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7,
-          0x00, 0x99, 0x24, 0x64,
-          0x00, 0x26, 0x50,
-          0x81, 0x70, 0x89, 0x24, 0x00,
-          0x00, 0xb9, 0x07, 0x64,
-          0x60, 0xe9, 0x00, 0x40,
-          0x00, 0x99, 0x2a, 0x00,
-          0x83, 0x60, 0x99, 0x31, 0x7f,
-          0x00, 0xff, 0x2f, 0x00 },
-    };
-}
-
 constexpr double renderRate = 8000.0;
 
 struct Outcome
@@ -51,122 +28,15 @@ struct Outcome
     juce::int64 lastEventFrame = 0;
 };
 
-// The framework's reading of the whole file at once: every track read and timed, all merged by
-// frame in track order. The renderer reads one event at a time as it plays, and must agree.
-struct WholeFileReading
-{
-    std::vector<ScheduledEvent> events;
-    juce::int64 lastEventFrame = 0;
-
-    // Frames where a track has a note-on, a note-off and some other event on one tick. The
-    // framework sorts a track's note-offs before its note-ons with a comparison that cannot order
-    // such a tick, and what it makes of one depends on where it lies in the track.
-    std::set<juce::int64> framesInAnyOrder;
-};
-
-// None when a meta event is cut off before its type: the framework then reads whether it is a
-// tempo change from memory outside the message.
-std::optional<WholeFileReading> readWholeByTheFramework (const juce::File& file)
-{
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    EXPECT_TRUE (midi.readFrom (stream, false));
-
-    WholeFileReading reading;
-    std::set<std::pair<int, int>> openEvents; // track, index in the track
-
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-    {
-        const auto& track = *midi.getTrack (t);
-
-        for (int first = 0, next = 0; first < track.getNumEvents(); first = next)
-        {
-            bool ons = false, offs = false, others = false;
-
-            for (next = first; next < track.getNumEvents() && track.getEventTime (next) == track.getEventTime (first); ++next)
-            {
-                const auto& m = track.getEventPointer (next)->message;
-                (m.isNoteOn() ? ons : m.isNoteOff() ? offs
-                                                    : others) = true;
-
-                if (m.isMetaEvent() && m.getRawDataSize() < 2)
-                    return std::nullopt;
-            }
-
-            for (int e = first; ons && offs && others && e < next; ++e)
-                openEvents.insert ({ t, e });
-        }
-    }
-
-    midi.convertTimestampTicksToSeconds();
-
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-    {
-        for (int e = 0; e < midi.getTrack (t)->getNumEvents(); ++e)
-        {
-            const auto& message = midi.getTrack (t)->getEventPointer (e)->message;
-            const auto frame = (juce::int64) std::llround (message.getTimeStamp() * renderRate);
-            reading.lastEventFrame = std::max (reading.lastEventFrame, frame);
-
-            if (openEvents.count ({ t, e }) != 0)
-                reading.framesInAnyOrder.insert (frame);
-
-            if (! message.isMetaEvent())
-                reading.events.push_back ({ message, frame });
-        }
-    }
-
-    std::stable_sort (reading.events.begin(), reading.events.end(), [] (const auto& a, const auto& b) { return a.frame < b.frame; });
-    return reading;
-}
-
-std::string bytesOf (const juce::MidiMessage& m) { return std::string ((const char*) m.getRawData(), (size_t) m.getRawDataSize()); }
-
-// The same events at the same frames, in the same order but at the frames left open.
-::testing::AssertionResult sameEvents (const std::vector<ScheduledEvent>& actual, const WholeFileReading& expected)
-{
-    if (actual.size() != expected.events.size())
-        return ::testing::AssertionFailure() << actual.size() << " events instead of " << expected.events.size();
-
-    for (size_t first = 0, next = 0; first < actual.size(); first = next)
-    {
-        const auto frame = expected.events[first].frame;
-        std::vector<std::string> got, wanted;
-
-        for (next = first; next < actual.size() && expected.events[next].frame == frame; ++next)
-        {
-            if (actual[next].frame != frame)
-                return ::testing::AssertionFailure() << "event " << next << " is at frame " << actual[next].frame << " instead of " << frame;
-
-            got.push_back (bytesOf (actual[next].message));
-            wanted.push_back (bytesOf (expected.events[next].message));
-        }
-
-        if (expected.framesInAnyOrder.count (frame) != 0)
-        {
-            std::sort (got.begin(), got.end());
-            std::sort (wanted.begin(), wanted.end());
-        }
-
-        if (got != wanted)
-            return ::testing::AssertionFailure() << "the events at frame " << frame << " differ";
-    }
-
-    return ::testing::AssertionSuccess();
-}
-
-// What the renderer's own MIDI loading makes of the file, in-process.
-Outcome load (const juce::File& file)
+// What the renderer's own MIDI loading makes of the file, in-process; when it plays, it plays
+// what JUCE's reader makes of the plain file.
+Outcome load (const juce::File& file, const juce::MemoryBlock& plain)
 {
     try
     {
         const MidiSchedule schedule (file, renderRate);
         const auto events = schedule.readAll();
-        if (const auto expected = readWholeByTheFramework (file))
-        {
-            EXPECT_TRUE (sameEvents (events, *expected));
-            EXPECT_EQ (schedule.lastEventFrame, expected->lastEventFrame);
-        }
+        EXPECT_TRUE (playsAsTheFrameworkReads (schedule, plain, renderRate));
         EXPECT_TRUE (std::is_sorted (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.frame < b.frame; }));
 
         for (const auto& event : events)
@@ -190,6 +60,38 @@ void expectRefusedWithoutAFile (const ScratchFolder& folder, const juce::File& i
     EXPECT_EQ (run.exitStatus, 1);
     EXPECT_EQ (run.err, "quintarelo-render: " + message + "\n");
     EXPECT_EQ (namesIn (folder.getFolder()), std::vector<std::string> { input.getFileName().toStdString() });
+}
+
+// The scrambled file with a plain header, which JUCE's reader takes where the renderer does: the
+// damaged header may say format 0 over both tracks, or count only the first.
+juce::MemoryBlock asTheFrameworkReadsIt (const juce::MemoryBlock& scrambled, std::vector<Bytes> tracks)
+{
+    const auto* header = static_cast<const juce::uint8*> (scrambled.getData()) + 8;
+    tracks.resize (std::min<size_t> (tracks.size(), juce::ByteOrder::bigEndianShort (header + 2)));
+    return rawMidiFile (1, juce::ByteOrder::bigEndianShort (header + 4), tracks);
+}
+
+// The track and the byte offset in the file where the renderer refuses a track that JUCE's reader
+// ends without a word: at a delta time longer than 4 bytes, or a data byte with no status byte.
+std::optional<std::pair<size_t, size_t>> whereTheFrameworkEndsATrack (const std::string& refusal)
+{
+    static const std::regex fault ("track ([0-9]+) at byte offset ([0-9]+): (a delta time longer than 4 bytes|a data byte with no status byte before it)$");
+
+    if (std::smatch match; std::regex_search (refusal, match, fault))
+        return std::pair { std::stoul (match[1]) - 1, std::stoul (match[2]) };
+
+    return std::nullopt;
+}
+
+// Where a track's events start in a file that rawMidiFile made of the tracks.
+size_t eventsOffset (const std::vector<Bytes>& tracks, size_t track)
+{
+    size_t offset = 14 + 8;
+
+    for (size_t t = 0; t < track; ++t)
+        offset += tracks[t].size() + 8;
+
+    return offset;
 }
 
 // One random change to a track: bytes overwritten, inserted or removed, with a bias towards
@@ -218,7 +120,8 @@ void mutate (Bytes& track, juce::Random& random)
 TEST (MalformedMidi, TheSeedFilePlays)
 {
     ScratchFolder folder;
-    const auto outcome = load (writeFile (folder.get ("seed.mid"), rawMidiFile (1, 480, seedTracks())));
+    const auto seed = rawMidiFile (1, 480, everyKindOfEventTracks());
+    const auto outcome = load (writeFile (folder.get ("seed.mid"), seed), seed);
 
     EXPECT_FALSE (outcome.refused) << outcome.message;
     EXPECT_EQ (outcome.lastEventFrame, 9600); // 480 ticks at 120 bpm, then 336 at 60 bpm: 1.2 s
@@ -226,14 +129,15 @@ TEST (MalformedMidi, TheSeedFilePlays)
 
 TEST (MalformedMidi, EveryTruncationIsRefusedWithOneLineAndNoFile)
 {
-    const auto whole = rawMidiFile (1, 480, seedTracks());
+    const auto whole = rawMidiFile (1, 480, everyKindOfEventTracks());
 
     for (size_t size = 0; size < whole.getSize(); ++size)
     {
         SCOPED_TRACE ("first " + std::to_string (size) + " bytes");
         ScratchFolder folder;
-        const auto input = writeFile (folder.get ("cut.mid"), juce::MemoryBlock (whole.getData(), size));
-        const auto outcome = load (input);
+        const juce::MemoryBlock cut (whole.getData(), size);
+        const auto input = writeFile (folder.get ("cut.mid"), cut);
+        const auto outcome = load (input, cut);
 
         ASSERT_TRUE (outcome.refused);
         expectRefusedWithoutAFile (folder, input, outcome.message);
@@ -246,25 +150,56 @@ TEST (MalformedMidi, ScrambledFilesArePlayedOrRefusedAsTheRendererLoadsThem)
     constexpr int numRunsOfEachOutcome = 20;
     juce::Random random (20261221);
     ScratchFolder folder;
-    int numRefused = 0, numPlayed = 0, numRefusedRuns = 0, numPlayedRuns = 0;
+    int numRefused = 0, numPlayed = 0, numPlayedOnceCut = 0, numRefusedRuns = 0, numPlayedRuns = 0;
 
     for (int i = 0; i < numFiles; ++i)
     {
         SCOPED_TRACE ("scrambled file " + std::to_string (i));
-        auto tracks = seedTracks();
+        auto tracks = everyKindOfEventTracks();
 
         for (int m = 1 + random.nextInt (8); --m >= 0;)
             mutate (tracks[(size_t) random.nextInt ((int) tracks.size())], random);
 
         // A few keep a damaged header too, so the header checks see random values.
-        auto bytes = rawMidiFile (1, 480, tracks);
+        std::optional<std::pair<int, juce::uint8>> headerDamage;
 
         if (random.nextInt (10) == 0)
-            static_cast<juce::uint8*> (bytes.getData())[8 + random.nextInt (6)] = (juce::uint8) random.nextInt (256);
+        {
+            const auto value = (juce::uint8) random.nextInt (256);
+            headerDamage = { 8 + random.nextInt (6), value };
+        }
 
+        const auto fileOf = [&headerDamage] (const std::vector<Bytes>& fileTracks) {
+            auto file = rawMidiFile (1, 480, fileTracks);
+
+            if (headerDamage)
+                static_cast<juce::uint8*> (file.getData())[headerDamage->first] = headerDamage->second;
+
+            return file;
+        };
+
+        const auto bytes = fileOf (tracks);
+        const auto plain = asTheFrameworkReadsIt (bytes, tracks);
         const auto input = writeFile (folder.get ("scrambled.mid"), bytes);
-        const auto outcome = load (input);
+        const auto outcome = load (input, plain);
         (outcome.refused ? numRefused : numPlayed)++;
+
+        // Cut where the renderer refuses it, each track that JUCE's reader ends there without a
+        // word, the file plays as JUCE reads the whole of it.
+        auto cutTracks = tracks;
+
+        for (auto fault = whereTheFrameworkEndsATrack (outcome.message); fault;)
+        {
+            const auto [track, offset] = *fault;
+            const auto start = eventsOffset (cutTracks, track);
+            ASSERT_TRUE (offset >= start && offset < start + cutTracks[track].size()) << "offset " << offset << " in " << cutTracks[track].size() << " bytes at " << start;
+            cutTracks[track].resize (offset - start);
+            const auto cut = load (writeFile (folder.get ("cut.mid"), fileOf (cutTracks)), plain);
+            fault = cut.refused ? whereTheFrameworkEndsATrack (cut.message) : std::nullopt;
+            numPlayedOnceCut += cut.refused ? 0 : 1;
+        }
+
+        folder.get ("cut.mid").deleteFile();
 
         // The real program agrees with its in-process loading on a sample of both outcomes.
         if (outcome.refused && numRefusedRuns < numRunsOfEachOutcome)
@@ -289,7 +224,8 @@ TEST (MalformedMidi, ScrambledFilesArePlayedOrRefusedAsTheRendererLoadsThem)
             break;
     }
 
-    std::cout << numPlayed << " scrambled files played, " << numRefused << " refused" << std::endl;
+    std::cout << numPlayed << " scrambled files played, " << numRefused << " refused, of which " << numPlayedOnceCut
+              << " played once cut at their faults" << std::endl;
     EXPECT_EQ (numRefusedRuns, numRunsOfEachOutcome);
     EXPECT_EQ (numPlayedRuns, numRunsOfEachOutcome);
 }

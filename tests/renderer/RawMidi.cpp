@@ -4,13 +4,10 @@ namespace quintarelo::test
 {
 namespace
 {
-void appendBigEndian (juce::MemoryBlock& block, juce::uint32 value, int numBytes)
+void appendBigEndian (Bytes& bytes, juce::uint32 value, int numBytes)
 {
     for (int shift = 8 * (numBytes - 1); shift >= 0; shift -= 8)
-    {
-        const auto byte = (juce::uint8) (value >> shift);
-        block.append (&byte, 1);
-    }
+        bytes.push_back ((juce::uint8) (value >> shift));
 }
 } // namespace
 
@@ -44,21 +41,42 @@ Bytes sysexPayload (size_t size)
     return payload;
 }
 
-juce::MemoryBlock rawMidiFile (int format, int division, const std::vector<Bytes>& tracks)
+Bytes chunk (const char* type, const Bytes& payload)
 {
-    juce::MemoryBlock file ("MThd", 4);
-    appendBigEndian (file, 6, 4);
-    appendBigEndian (file, (juce::uint32) format, 2);
-    appendBigEndian (file, (juce::uint32) tracks.size(), 2);
-    appendBigEndian (file, (juce::uint32) division, 2);
+    Bytes bytes (type, type + 4);
+    appendBigEndian (bytes, (juce::uint32) payload.size(), 4);
+    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
 
-    for (const auto& track : tracks)
-    {
-        file.append ("MTrk", 4);
-        appendBigEndian (file, (juce::uint32) track.size(), 4);
-        file.append (track.data(), track.size());
-    }
+Bytes headerChunk (int format, int numTracks, int division, const Bytes& extra)
+{
+    Bytes payload;
+
+    for (const auto field : { format, numTracks, division })
+        appendBigEndian (payload, (juce::uint32) field, 2);
+
+    payload.insert (payload.end(), extra.begin(), extra.end());
+    return chunk ("MThd", payload);
+}
+
+juce::MemoryBlock joined (const std::vector<Bytes>& pieces)
+{
+    juce::MemoryBlock file;
+
+    for (const auto& piece : pieces)
+        file.append (piece.data(), piece.size());
 
     return file;
+}
+
+juce::MemoryBlock rawMidiFile (int format, int division, const std::vector<Bytes>& tracks)
+{
+    std::vector<Bytes> pieces { headerChunk (format, (int) tracks.size(), division) };
+
+    for (const auto& track : tracks)
+        pieces.push_back (chunk ("MTrk", track));
+
+    return joined (pieces);
 }
 } // namespace quintarelo::test

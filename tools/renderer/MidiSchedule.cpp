@@ -1,10 +1,8 @@
 #include "MidiSchedule.h"
 
-#include "MidiFileChecks.h"
 #include "RenderFailure.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quintarelo::render
 {
@@ -23,7 +21,15 @@ constexpr double longestRenderSeconds = 24.0 * 60.0 * 60.0;
 // is added after it.
 constexpr int longestSysexBytes = 65535 - 6;
 
-juce::MemoryBlock readWhole (const juce::File& file)
+const juce::MemoryBlock& refusedIfLargerThanAMidiFile (const juce::MemoryBlock& bytes, const juce::String& name)
+{
+    if (bytes.getSize() > largestMidiFileBytes)
+        throw RenderFailure (name + ": larger than 16 MB, too large for a MIDI file");
+
+    return bytes;
+}
+
+juce::MemoryBlock readMidiFile (const juce::File& file)
 {
     const auto name = file.getFullPathName();
 
@@ -41,18 +47,31 @@ juce::MemoryBlock readWhole (const juce::File& file)
     return readMidiBytes (stream, name);
 }
 
-// One track's events in file order, read as the framework reads them: running status, and the
-// track ends at the first delta time or message that cannot be read. Each message is made anew:
-// the framework's move assignment of a message would lose the storage of a long one it replaces.
+// Whether a variable-length quantity takes more than the 4 bytes the format allows: one that is
+// only cut off by the end of its track has fewer.
+bool isLongerThanFourBytes (const juce::uint8* data, int available)
+{
+    return available >= 4 && std::all_of (data, data + 4, [] (auto byte) { return (byte & 0x80) != 0; });
+}
+
+// One track's events in file order, read as the framework reads them: running status, kept across
+// meta events and SysEx, and the track ends at the first delta time or message cut off by its
+// end. What no file may hold, and the framework would read on from somewhere, ends it with a
+// fault. Each message is made anew: the framework's move assignment of a message would lose the
+// storage of a long one it replaces.
 class TrackEvents
 {
 public:
-    TrackEvents (const juce::uint8* trackData, int trackSize) : data (trackData), size (trackSize) {}
+    TrackEvents (const juce::uint8* fileData, TrackChunk chunk)
+        : file (fileData), data (fileData + chunk.offset), size (chunk.size) {}
 
     std::optional<juce::MidiMessage> next()
     {
         if (size <= 0)
             return {};
+
+        if (isLongerThanFourBytes (data, size))
+            return refuse ("a delta time longer than 4 bytes", data);
 
         const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
 
@@ -65,6 +84,15 @@ public:
 
         if (size <= 0)
             return stop();
+
+        if (*data < 0x80 && lastStatusByte == 0)
+            return refuse ("a data byte with no status byte before it", data);
+
+        if (*data == 0xf0 && isLongerThanFourBytes (data + 1, size - 1))
+            return refuse ("a SysEx length longer than 4 bytes", data + 1);
+
+        if (*data == 0xff && isLongerThanFourBytes (data + 2, size - 2))
+            return refuse ("a meta event length longer than 4 bytes", data + 2);
 
         int messageSize = 0;
         std::optional<juce::MidiMessage> message (std::in_place, data, size, messageSize, lastStatusByte, time);
@@ -81,6 +109,10 @@ public:
         return message;
     }
 
+    // Why the track ended early and at which byte of the file, or null.
+    const char* fault = nullptr;
+    size_t faultOffset = 0;
+
 private:
     std::optional<juce::MidiMessage> stop()
     {
@@ -88,6 +120,14 @@ private:
         return {};
     }
 
+    std::optional<juce::MidiMessage> refuse (const char* what, const juce::uint8* at)
+    {
+        fault = what;
+        faultOffset = (size_t) (at - file);
+        return stop();
+    }
+
+    const juce::uint8* file;
     const juce::uint8* data;
     int size;
     double time = 0.0;
@@ -144,44 +184,34 @@ bool playsBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
 }
 } // namespace
 
+//==============================================================================
 juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name)
 {
     juce::MemoryBlock bytes;
     stream.readIntoMemoryBlock (bytes, (ssize_t) largestMidiFileBytes + 1);
-
-    if (bytes.getSize() > largestMidiFileBytes)
-        throw RenderFailure (name + ": larger than 16 MB, too large for a MIDI file");
-
+    refusedIfLargerThanAMidiFile (bytes, name);
     return bytes;
 }
 
 //==============================================================================
 MidiSchedule::MidiSchedule (const juce::File& file, double rate)
-    : MidiSchedule (readWhole (file), file.getFullPathName(), rate)
+    : MidiSchedule (readMidiFile (file), file.getFullPathName(), rate)
 {
 }
 
 MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::String& name, double rate)
-    : bytes (fileBytes), sampleRate (rate)
+    : bytes (refusedIfLargerThanAMidiFile (fileBytes, name)), sampleRate (rate)
 {
     const auto notMidi = name + ": not a Standard MIDI File: ";
+    auto layout = readMidiFileLayout (bytes);
 
-    if (const auto fault = findMidiFileFault (bytes); fault.isNotEmpty())
-        throw RenderFailure (notMidi + fault);
+    if (layout.fault.isNotEmpty())
+        throw RenderFailure (notMidi + layout.fault);
 
-    // The framing is sound, so every chunk is where its header says; only tracks hold events.
     const auto* data = static_cast<const juce::uint8*> (bytes.getData());
-    timeFormat = (short) juce::ByteOrder::bigEndianShort (data + 12);
-
-    for (size_t offset = 14; offset < bytes.getSize();)
-    {
-        const auto length = juce::ByteOrder::bigEndianInt (data + offset + 4);
-
-        if (std::memcmp (data + offset, "MTrk", 4) == 0)
-            tracks.emplace_back (offset + 8, (int) length);
-
-        offset += 8 + length;
-    }
+    timeFormat = layout.timeFormat;
+    tracks = std::move (layout.tracks);
+    warnings = std::move (layout.warnings);
 
     // Tempo changes of every track, then time signatures, each in track order, kept in that order
     // within a tick.
@@ -190,7 +220,7 @@ MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::Stri
 
     for (size_t t = 0; t < tracks.size(); ++t)
     {
-        TrackEvents events (data + tracks[t].first, tracks[t].second);
+        TrackEvents events (data, tracks[t]);
         std::pair<double, double> last { 0.0, -1.0 };
 
         while (const auto next = events.next())
@@ -223,6 +253,10 @@ MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::Stri
             else if (message.isTimeSignatureMetaEvent())
                 timeSignatures.push_back ({ tick, false, 0.0 });
         }
+
+        if (events.fault != nullptr)
+            throw RenderFailure (notMidi + "track " + juce::String (t + 1) + " at byte offset " + juce::String (events.faultOffset) + ": "
+                                 + events.fault);
 
         lastTicks.push_back (last);
     }
@@ -277,7 +311,7 @@ class MidiSchedule::Reader::Track
 {
 public:
     Track (const MidiSchedule& schedule, size_t index)
-        : events (static_cast<const juce::uint8*> (schedule.bytes.getData()) + schedule.tracks[index].first, schedule.tracks[index].second),
+        : events (static_cast<const juce::uint8*> (schedule.bytes.getData()), schedule.tracks[index]),
           tempo (schedule.tempoMap, schedule.timeFormat),
           sampleRate (schedule.sampleRate)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MidiFileChecks.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -19,10 +21,6 @@ struct ScheduledEvent
 // time them. Only the file's bytes and its tempo map are held, so a render takes the same memory
 // however long the file. Meta events (tempo, text, end of track) are not played but still count
 // for the length.
-// The whole of a MIDI file from the stream, up to the most a MIDI file holds. Throws a
-// RenderFailure, starting with the name, when there is more.
-juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name);
-
 class MidiSchedule
 {
 public:
@@ -36,12 +34,12 @@ public:
 
     class Reader;
 
-    // Throws a RenderFailure, naming the file and the fault, for anything that is not a readable
-    // Standard MIDI File of format 0 or 1.
-    MidiSchedule (const juce::File& file, double sampleRate);
-
-    // The same for a file's bytes; messages start with its name.
+    // Throws a RenderFailure, one line that starts with the name, for anything that is not a
+    // readable Standard MIDI File of format 0 or 1 of at most 16 MB.
     MidiSchedule (const juce::MemoryBlock& bytes, const juce::String& name, double sampleRate);
+
+    // The same for a file, named by its path.
+    MidiSchedule (const juce::File& file, double sampleRate);
     ~MidiSchedule();
 
     // The events from the first, in order; the schedule must outlive it.
@@ -58,13 +56,21 @@ public:
     // even one on the very last frame of a render without a tail.
     juce::int64 framesToRender (double tailSeconds) const;
 
+    // What was passed over in a file that still plays, one line each, for the caller to print.
+    const juce::StringArray& getWarnings() const { return warnings; }
+
 private:
     juce::MemoryBlock bytes;
-    std::vector<std::pair<size_t, int>> tracks; // offset and size of each track's events
+    std::vector<TrackChunk> tracks;
+    juce::StringArray warnings;
     std::vector<TempoPoint> tempoMap;
     short timeFormat = 0;
     double sampleRate;
 };
+
+// The whole of a stream, refused with a RenderFailure, named, past 16 MB: a MIDI file is far
+// smaller, and an endless device would exhaust memory.
+juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name);
 
 class MidiSchedule::Reader
 {

@@ -215,6 +215,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
     summary.droppedNotes = dropped.total();
     summary.renderSeconds = renderSeconds;
 
+    for (const auto& warning : schedule.getWarnings())
+        summary.warnings.add (target.input.name() + ": " + warning);
+
     if (const auto warning = clippingWarning (summary); warning.isNotEmpty())
         summary.warnings.add (warning);
 
