@@ -10,9 +10,10 @@ runs reuse it). Then, writing every output to a fresh file in a temporary folder
 
   start-up     an empty MIDI file (2 s of silence), this renderer and the baseline's
   dense        a dense 60-second file (tools/demo/write_grooves.py dense), the whole process against
-               processBlock alone in-process over the same blocks
+               processBlock alone in-process over the same blocks; blocks that end at every event
+               (the default) against fixed blocks (--fixed-blocks), each way; FLAC against WAV
   batch        100 copies of the dense file into one folder, one per core at once, against 100
-               single-file runs
+               single-file runs; FLAC against WAV
   fluidsynth   the same dense file through fluidsynth and its GM sound font, when installed
   memory       the largest resident size of renders of 60 and 1200 seconds
 
@@ -105,8 +106,8 @@ def timed_in_turn(commands, repeat, fresh_outputs=()):
     return [Timing(command_runs) for command_runs in runs]
 
 
-def render_command(build_dir, midi, output):
-    return [str(build_dir / RENDERER), "--plugin", str(build_dir / BUNDLE), str(midi), str(output)]
+def render_command(build_dir, midi, output, options=()):
+    return [str(build_dir / RENDERER), "--plugin", str(build_dir / BUNDLE), *options, str(midi), str(output)]
 
 
 def write_empty_midi(path):
@@ -139,7 +140,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="quintarelo-render-benchmark-") as scratch:
         scratch = Path(scratch)
         empty, dense, long_dense = scratch / "empty.mid", scratch / "dense.mid", scratch / "long.mid"
-        out = scratch / "out.wav"
+        out, flac_out = scratch / "out.wav", scratch / "out.flac"
         write_empty_midi(empty)
         write_dense(dense, 60)
         write_dense(long_dense, 1200)
@@ -156,12 +157,18 @@ def main():
 
         startup_now, startup_before = timed_in_turn([render_command(now, empty, out), render_command(before, empty, out)],
                                                     repeat * 2, [out])
-        dense_now, dense_before = timed_in_turn([render_command(now, dense, out), render_command(before, dense, out)], repeat, [out])
-        engine = subprocess.run([str(now / "benchmarks/quintarelo_render_engine_time"), str(dense), str(repeat)],
-                                check=True, stdout=subprocess.PIPE, text=True).stdout.split()
-        engine_seconds, mixing_path = float(engine[0]) / 1000.0, engine[1]
+        dense_now, dense_before, dense_fixed, dense_flac = timed_in_turn(
+            [render_command(now, dense, out), render_command(before, dense, out), render_command(now, dense, out, ["--fixed-blocks"]),
+             render_command(now, dense, flac_out)], repeat, [out, flac_out])
+
+        def engine_time(*options):
+            printed = subprocess.run([str(now / "benchmarks/quintarelo_render_engine_time"), str(dense), str(repeat), *options],
+                                     check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+            return float(printed[0]) / 1000.0, printed[1]
+
+        (engine_seconds, mixing_path), (engine_fixed_seconds, _) = engine_time(), engine_time("--fixed-blocks")
         batch_command = [str(now / RENDERER), "--plugin", str(now / BUNDLE)] + [str(p) for p in batch_inputs] + ["--out-dir", str(batch_out)]
-        batch = timed(batch_command, max(2, repeat // 2), [batch_out])
+        batch, batch_flac = timed_in_turn([batch_command, batch_command + ["--format", "flac"]], max(2, repeat // 2), [batch_out])
         long_now, long_before = timed_in_turn([render_command(now, long_dense, out), render_command(before, long_dense, out)],
                                               max(2, repeat // 2), [out])
 
@@ -175,10 +182,14 @@ def main():
         print(f"  baseline {args.baseline:<27} {startup_before}")
         print(f"dense 60-second file (62 s rendered, about 64 voices), processBlock on the {mixing_path} path")
         print(f"  whole process                        {dense_now}")
+        print(f"  whole process, --fixed-blocks        {dense_fixed}")
+        print(f"  whole process, into FLAC            {dense_flac}")
         print(f"  baseline whole process               {dense_before}")
         print(f"  processBlock alone, in-process       {engine_seconds * 1000:9.1f} ms")
+        print(f"  the same, fixed blocks               {engine_fixed_seconds * 1000:9.1f} ms")
         print(f"batch of 100 dense files, --jobs {cores()}")
         print(f"  whole process                        {batch}")
+        print(f"  whole process, into FLAC            {batch_flac}")
         if fluid:
             print("fluidsynth 2, FluidR3 GM, reverb and chorus off, same dense file")
             print(f"  whole process                        {fluid}")
@@ -189,6 +200,10 @@ def main():
         print("\nratios (fastest runs)")
         ratio_line("start-up against the baseline's", startup_now.fastest / startup_before.fastest, "at most 0.33")
         ratio_line("dense whole process against processBlock alone", dense_now.fastest / engine_seconds, "at most 1.6")
+        ratio_line("dense, blocks ending at events against fixed blocks", dense_now.fastest / dense_fixed.fastest, "at most 1.3")
+        ratio_line("processBlock alone, blocks ending at events against fixed", engine_seconds / engine_fixed_seconds, "-")
+        ratio_line("dense, FLAC against WAV", dense_flac.fastest / dense_now.fastest, "-")
+        ratio_line("batch of 100, FLAC against WAV", batch_flac.fastest / batch.fastest, "-")
         ratio_line("baseline's dense whole process against processBlock alone", dense_before.fastest / engine_seconds, "was 3.3")
         ratio_line("batch throughput against single files (100 x single / batch)", 100 * dense_now.fastest / batch.fastest,
                    "at least 10 on 15 cores")
