@@ -8,85 +8,80 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace quintarelo::test;
 
 namespace
 {
-// The kit's slots, as a note's pitch class picks them.
-enum Slot
-{
-    bass,
-    crash,
-    floorTom,
-    hiHat,
-    hiHatFoot,
-    hiHatOpen,
-    ride,
-    snare,
-    sideStick,
-    tom1,
-    tom2,
-    clap
-};
-
 struct Key
 {
     int key;
-    std::optional<Slot> drum; // none: dropped
+    const char* drum; // the resource of the drum it plays; none: dropped
 };
 
 // Every key of General MIDI's percussion map, 35 to 81, and one each side of it.
 const Key keys[] = {
-    { 34, {} },
-    { 35, bass },
-    { 36, bass },
-    { 37, sideStick },
-    { 38, snare },
-    { 39, clap },
-    { 40, snare },
-    { 41, floorTom },
-    { 42, hiHat },
-    { 43, floorTom },
-    { 44, hiHatFoot },
-    { 45, tom2 },
-    { 46, hiHatOpen },
-    { 47, tom2 },
-    { 48, tom1 },
-    { 49, crash },
-    { 50, tom1 },
-    { 51, ride },
-    { 52, crash },
-    { 53, ride },
-    { 54, {} },
-    { 55, crash },
-    { 56, {} },
-    { 57, crash },
-    { 58, {} },
-    { 59, ride },
-    { 60, {} },
-    { 61, {} },
-    { 62, {} },
-    { 63, {} },
-    { 64, {} },
-    { 65, {} },
-    { 66, {} },
-    { 67, {} },
-    { 68, {} },
-    { 69, {} },
-    { 70, {} },
-    { 71, {} },
-    { 72, {} },
-    { 73, {} },
-    { 74, {} },
-    { 75, {} },
-    { 76, {} },
-    { 77, {} },
-    { 78, {} },
-    { 79, {} },
-    { 80, {} },
-    { 81, {} },
-    { 82, {} },
+    { 34, nullptr },
+    { 35, "bass_wav" },
+    { 36, "bass_wav" },
+    { 37, "sharestick_wav" },
+    { 38, "sharedrum_wav" },
+    { 39, "clap_wav" },
+    { 40, "sharedrum_wav" },
+    { 41, "floortom_wav" },
+    { 42, "hihat_wav" },
+    { 43, "floortom_wav" },
+    { 44, "hihatfoot_wav" },
+    { 45, "tom2_wav" },
+    { 46, "hihatopen_wav" },
+    { 47, "tom2_wav" },
+    { 48, "tom1_wav" },
+    { 49, "crash_wav" },
+    { 50, "tom1_wav" },
+    { 51, "ride_wav" },
+    { 52, "crash_wav" },
+    { 53, "ride_wav" },
+    { 54, nullptr },
+    { 55, "crash_wav" },
+    { 56, nullptr },
+    { 57, "crash_wav" },
+    { 58, nullptr },
+    { 59, "ride_wav" },
+    { 60, nullptr },
+    { 61, nullptr },
+    { 62, nullptr },
+    { 63, nullptr },
+    { 64, nullptr },
+    { 65, nullptr },
+    { 66, nullptr },
+    { 67, nullptr },
+    { 68, nullptr },
+    { 69, nullptr },
+    { 70, nullptr },
+    { 71, nullptr },
+    { 72, nullptr },
+    { 73, nullptr },
+    { 74, nullptr },
+    { 75, nullptr },
+    { 76, nullptr },
+    { 77, nullptr },
+    { 78, nullptr },
+    { 79, nullptr },
+    { 80, nullptr },
+    { 81, nullptr },
+    { 82, nullptr },
 };
+
+// A note of the drum's slot, which its pitch class picks.
+int noteOf (const char* drum)
+{
+    const auto slot = std::find_if (std::begin (slotResourceNames), std::end (slotResourceNames),
+                                    [drum] (const char* name) { return std::strcmp (name, drum) == 0; });
+    EXPECT_NE (slot, std::end (slotResourceNames)) << drum;
+    return 36 + (int) (slot - std::begin (slotResourceNames));
+}
 
 constexpr int sampleRate = 44100;
 constexpr int framesApart = 4410; // each note on a frame of its own, 0.1 s apart
@@ -107,8 +102,8 @@ TEST (GeneralMidiMap, PlaysEachPercussionKeyOnItsDrumAndDropsTheRest)
         hit (10, key, 100);
         track.addEvent (juce::MidiMessage::noteOff (10, key).withTimeStamp ((double) frame / framesApart * 96.0 + 48.0));
 
-        if (drum)
-            expected.push_back ({ frame, juce::MidiMessage::noteOn (10, 36 + *drum, (juce::uint8) 100) });
+        if (drum != nullptr)
+            expected.push_back ({ frame, juce::MidiMessage::noteOn (10, noteOf (drum), (juce::uint8) 100) });
         else
             ++dropped;
 
