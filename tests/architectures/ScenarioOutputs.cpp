@@ -149,7 +149,8 @@ int main (int argc, char* argv[])
             return 1;
         }
 
-        std::cout << written << " " << played.getNumChannels() << " " << played.getNumSamples() << " " << c.name << "\n";
+        // Flushed before the samples, so that a reader that stops at a difference has the case.
+        std::cout << written << " " << played.getNumChannels() << " " << played.getNumSamples() << " " << c.name << std::endl;
 
         for (int channel = 0; channel < played.getNumChannels(); ++channel)
         {

@@ -47,22 +47,23 @@ if [[ $same == false ]]; then
     fi
 fi
 
+# Where cmp stopped at a difference, the programs end on a broken pipe (status 141).
 for side in reference tested; do
     status_name=${side}_status
-    if [[ ${!status_name} -ne 0 ]]; then
+    if [[ ${!status_name} -ne 0 && ! ( $same == false && ${!status_name} -eq 141 ) ]]; then
         cat "$scratch/$side.log" >&2
         fail "the $side program ended with status ${!status_name}"
     fi
 done
 
-if ! cmp -s "$scratch/reference.cases" "$scratch/tested.cases"; then
+if [[ $same == true ]] && ! cmp -s "$scratch/reference.cases" "$scratch/tested.cases"; then
     fail "the two programs played other cases (< reference, > tested):"
     diff "$scratch/reference.cases" "$scratch/tested.cases" >&2 || true
 fi
 
 
 cases=$(wc -l <"$scratch/tested.cases")
-[[ $cases -gt 0 ]] || fail "no case was played"
+[[ $cases -gt 0 || $same == false ]] || fail "no case was played"
 bytes=$(awk 'END { print $1 + 4 * $2 * $3 }' "$scratch/tested.cases")
 echo "$format: $cases cases, $bytes bytes of samples compared in $((SECONDS - started)) s"
 finish

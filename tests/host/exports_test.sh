@@ -2,7 +2,7 @@
 # Checks what a bundle's library exports: exactly the given entry points, with --kit-resources also
 # the embedded resources of the kit's manifest and their lookup, nothing else of its own, and no
 # symbol left for the host's loader to resolve. NM and LDD name other tools than nm and ldd -r, as
-# for a library built for another processor.
+# for a library built for another processor (LDD then runs quintarelo_load_now under the emulator).
 set -euo pipefail
 
 usage="usage: exports_test.sh LIBRARY [--kit-resources PATH/TO/kit-manifest.txt] SYMBOL..."
@@ -38,7 +38,7 @@ fi
 
 # Anything undefined must come from a library the module names as needed.
 read -ra ldd <<<"${LDD:-ldd -r}"
-undefined=$("${ldd[@]}" "$library" 2>&1 | grep -E "undefined symbol|not found" || true)
+undefined=$("${ldd[@]}" "$library" 2>&1 | grep -E "undefined symbol|not found|not resolved" || true)
 if [[ -n $undefined ]]; then
     echo "FAIL: unresolved symbols or libraries:" >&2
     echo "$undefined" >&2
