@@ -61,7 +61,7 @@ struct PluginEngine
 
     // Once before each run, outside the timed blocks: the path is chosen when the library is
     // loaded, not by a host for every block.
-    void choosePath() { useMixingPath (baselineOnly ? VellamoroMixingPath::sse2 : fastestMixingPath()); }
+    void choosePath() { useMixingPath (baselineOnly ? VellamoroMixingPath::baseline : fastestMixingPath()); }
 
     void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) { processor.processBlock (output, midi); }
 
@@ -191,7 +191,7 @@ void registerAll()
         for (int numVoices : voiceCounts)
         {
             registerSteady<PluginEngine<false>> ("engine", numVoices, numFrames);
-            registerSteady<PluginEngine<true>> ("sse2", numVoices, numFrames);
+            registerSteady<PluginEngine<true>> ("baseline", numVoices, numFrames);
             registerSteady<LiteralLoop> ("literal", numVoices, numFrames);
             registerBound ("bound1", numVoices, numFrames, &StreamingBounds::mixOnePerPass);
             registerBound ("bound4", numVoices, numFrames, &StreamingBounds::mixFourPerPass);

@@ -55,6 +55,6 @@ int main (int argc, char* argv[])
         fastest = std::min (fastest, juce::Time::highResolutionTicksToSeconds (ticks));
     }
 
-    std::printf ("%.3f\n%s\n", fastest * 1000.0, currentMixingPath() == VellamoroMixingPath::avx2 ? "avx2" : "sse2");
+    std::printf ("%.3f\n%s\n", fastest * 1000.0, currentMixingPath() == VellamoroMixingPath::avx2 ? "avx2" : "baseline");
     return 0;
 }

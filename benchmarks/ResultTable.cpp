@@ -74,9 +74,9 @@ std::optional<double> ResultTable::nsPerVoiceFrame (const std::string& name) con
 void ResultTable::printTable() const
 {
     std::printf ("\nns per voice-frame (one voice adding one stereo frame); with no voices, ratios compare whole blocks\n");
-    std::printf ("engine: the fastest mixing path this processor has; sse2: the baseline path\n");
+    std::printf ("engine: the fastest mixing path this processor has; baseline: the path every processor of the architecture has\n");
     std::printf ("%6s %6s | %12s | %9s %9s %9s %9s %9s | %9s %9s %9s %9s\n", "voices", "frames", "engine/block",
-                 "engine", "sse2", "literal", "1/pass", "4/pass", "sse2/eng", "eng/lit", "eng/4pass", "eng/best");
+                 "engine", "baseline", "literal", "1/pass", "4/pass", "base/eng", "eng/lit", "eng/4pass", "eng/best");
 
     for (int numVoices : voiceCounts)
         for (int numFrames : blockSizes)
@@ -99,11 +99,11 @@ void ResultTable::printTable() const
             std::printf ("%6d %6d | %12s | %9s %9s %9s %9s %9s | %9s %9s %9s %9s\n", numVoices, numFrames,
                          cell (nsPerBlock (mixName ("engine", numVoices, numFrames)), "%.0f ns").c_str(),
                          cell (perVoiceFrame ("engine"), "%.3f").c_str(),
-                         cell (perVoiceFrame ("sse2"), "%.3f").c_str(),
+                         cell (perVoiceFrame ("baseline"), "%.3f").c_str(),
                          cell (perVoiceFrame ("literal"), "%.3f").c_str(),
                          cell (perVoiceFrame ("bound1"), "%.3f").c_str(),
                          cell (perVoiceFrame ("bound4"), "%.3f").c_str(),
-                         cell (ratio (cost ("sse2"), engine), "%.3f").c_str(),
+                         cell (ratio (cost ("baseline"), engine), "%.3f").c_str(),
                          cell (ratio (engine, cost ("literal")), "%.3f").c_str(),
                          cell (ratio (engine, fourPerPass), "%.3f").c_str(),
                          cell (ratio (engine, best), "%.3f").c_str());

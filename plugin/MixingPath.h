@@ -6,8 +6,8 @@
 // is multiplied by its gain and rounded, then added, voice after voice in list order.
 enum class VellamoroMixingPath
 {
-    sse2, // the baseline of every x86-64 processor
-    avx2  // eight frames at a time, where the processor has it
+    baseline, // four frames at a time, on what every processor of the architecture has: SSE2 on x86-64, NEON on aarch64
+    avx2      // eight frames at a time, on the x86-64 processors that have it
 };
 
 // The fastest path this processor has, chosen once.
@@ -19,6 +19,10 @@ VellamoroMixingPath fastestMixingPath() noexcept;
 bool useMixingPath (VellamoroMixingPath path) noexcept;
 VellamoroMixingPath currentMixingPath() noexcept;
 
-// The group mixers of each path.
+// The group mixers of each path this architecture has.
+#if defined(__aarch64__)
+void mixVoiceGroupNeon (float* const* outputs, int numOutputs, VoiceGroup& group);
+#else
 void mixVoiceGroupSse2 (float* const* outputs, int numOutputs, VoiceGroup& group);
 void mixVoiceGroupAvx2 (float* const* outputs, int numOutputs, VoiceGroup& group);
+#endif

@@ -8,9 +8,16 @@
 
 namespace
 {
+#if defined(__aarch64__)
+// NEON is the only path: every aarch64 processor has it, and nothing wider is built.
+constexpr VoiceGroupMixer baselineMixer = mixVoiceGroupNeon, avx2Mixer = nullptr;
+#else
+constexpr VoiceGroupMixer baselineMixer = mixVoiceGroupSse2, avx2Mixer = mixVoiceGroupAvx2;
+#endif
+
 VoiceGroupMixer mixerFor (VellamoroMixingPath path) noexcept
 {
-    return path == VellamoroMixingPath::avx2 ? mixVoiceGroupAvx2 : mixVoiceGroupSse2;
+    return path == VellamoroMixingPath::avx2 ? avx2Mixer : baselineMixer;
 }
 
 // Chosen when the library is loaded, so that the audio thread never meets a first-use guard; read
@@ -18,6 +25,17 @@ VoiceGroupMixer mixerFor (VellamoroMixingPath path) noexcept
 std::atomic<VoiceGroupMixer> chosenMixer { mixerFor (fastestMixingPath()) };
 } // namespace
 
+#if defined(__aarch64__)
+void mixVoiceGroupNeon (float* const* outputs, int numOutputs, VoiceGroup& group)
+{
+    mixGroup<FourLanes> (outputs, numOutputs, group);
+}
+
+VellamoroMixingPath fastestMixingPath() noexcept
+{
+    return VellamoroMixingPath::baseline;
+}
+#else
 void mixVoiceGroupSse2 (float* const* outputs, int numOutputs, VoiceGroup& group)
 {
     mixGroup<FourLanes> (outputs, numOutputs, group);
@@ -27,8 +45,9 @@ VellamoroMixingPath fastestMixingPath() noexcept
 {
     // Needed before the first query when called from the library's constructors, as above.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? VellamoroMixingPath::avx2 : VellamoroMixingPath::sse2;
+    return __builtin_cpu_supports ("avx2") ? VellamoroMixingPath::avx2 : VellamoroMixingPath::baseline;
 }
+#endif
 
 bool useMixingPath (VellamoroMixingPath path) noexcept
 {
@@ -41,8 +60,7 @@ bool useMixingPath (VellamoroMixingPath path) noexcept
 
 VellamoroMixingPath currentMixingPath() noexcept
 {
-    return chosenMixer.load (std::memory_order_relaxed) == mixVoiceGroupAvx2 ? VellamoroMixingPath::avx2
-                                                                             : VellamoroMixingPath::sse2;
+    return chosenMixer.load (std::memory_order_relaxed) == avx2Mixer ? VellamoroMixingPath::avx2 : VellamoroMixingPath::baseline;
 }
 
 void VellamoroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

@@ -2,7 +2,15 @@
 
 #include "VoiceGroup.h"
 
-#include <emmintrin.h>
+// The four-frame and one-frame lanes of the instruction set that every processor of the
+// architecture has, which every wider path falls back on for what is left over.
+#if defined(__aarch64__)
+#include "BaselineLanesNeon.h"
+#elif defined(__x86_64__)
+#include "BaselineLanesSse2.h"
+#else
+#error "Quintarelo mixes with SSE2 on x86-64 and with NEON on aarch64"
+#endif
 
 #include <cstddef>
 
@@ -11,30 +19,6 @@
 // per instruction set, and the linker could keep the AVX2 copy for a processor without AVX2.
 namespace
 {
-// Four frames at a time, on the SSE2 every x86-64 processor has.
-struct FourLanes
-{
-    using Vector = __m128;
-    static constexpr int width = 4;
-    static Vector load (const float* p) { return _mm_loadu_ps (p); }
-    static void store (float* p, Vector v) { _mm_storeu_ps (p, v); }
-    static Vector fill (float f) { return _mm_set1_ps (f); }
-    static Vector add (Vector a, Vector b) { return _mm_add_ps (a, b); }
-    static Vector multiply (Vector a, Vector b) { return _mm_mul_ps (a, b); }
-};
-
-// One frame, for what is left over.
-struct OneLane
-{
-    using Vector = __m128;
-    static constexpr int width = 1;
-    static Vector load (const float* p) { return _mm_load_ss (p); }
-    static void store (float* p, Vector v) { _mm_store_ss (p, v); }
-    static Vector fill (float f) { return _mm_set1_ps (f); }
-    static Vector add (Vector a, Vector b) { return _mm_add_ss (a, b); }
-    static Vector multiply (Vector a, Vector b) { return _mm_mul_ss (a, b); }
-};
-
 // Adds the group's first numVoices voices over Lanes::width frames from frame on: every frame
 // takes the voices in order, each product rounded before it is added, which is exactly what
 // visiting the voices frame by frame gives. Into frames not yet started, the sum starts from a
@@ -63,7 +47,7 @@ void addVoices (float* const* outputs, const VoiceGroup& group, int first, int b
     float* channels[numChannels];
     const float* sources[numChannels][numVoices];
     typename WideLanes::Vector wideGains[numVoices];
-    __m128 gains[numVoices];
+    typename FourLanes::Vector gains[numVoices];
 
     for (size_t channel = 0; channel < numChannels; ++channel)
         channels[channel] = outputs[channel];
@@ -76,7 +60,7 @@ void addVoices (float* const* outputs, const VoiceGroup& group, int first, int b
             sources[channel][v] = group.sources[channel][voice];
 
         wideGains[v] = WideLanes::fill (group.gains[voice]);
-        gains[v] = _mm_set1_ps (group.gains[voice]);
+        gains[v] = FourLanes::fill (group.gains[voice]);
     }
 
     int frame = begin;

@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building Quintarelo needs (with --package, also packaging
-# it; with --tests, also testing it), skipping those already installed. Uses sudo when not root.
+# it; with --tests, also testing it; with --arm64, also cross-building it for arm64 and running
+# the arm64 build's tests under qemu), skipping those already installed. Uses sudo when not root.
+# usage: install-packages.sh [--package] [--tests] [--arm64]
 set -euo pipefail
+
+packaging=false testing=false arm64=false
+
+for option in "$@"; do
+    case $option in
+        --package) packaging=true ;;
+        --tests) testing=true ;;
+        --arm64) arm64=true ;;
+        *) echo "usage: install-packages.sh [--package] [--tests] [--arm64]" >&2; exit 2 ;;
+    esac
+done
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
@@ -22,12 +35,12 @@ else
 fi
 
 # The Debian package: CPack computes its Depends with dpkg-shlibdeps, on the binaries that file
-# finds, and lintian checks the result. The test suite builds the package too.
-if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
+# finds, and lintian checks the result. The test suites build the package too, the arm64 one too.
+if [[ $packaging == true || $testing == true || $arm64 == true ]]; then
     packages+=(dpkg-dev file lintian)
 fi
 
-if [[ "${1:-}" == "--tests" ]]; then
+if [[ $testing == true ]]; then
     # The editor tests show the plug-in's window on a virtual X display (xvfb-run needs xauth) and
     # read it back through Xlib; its text needs the font above.
     packages+=(libgtest-dev libbenchmark-dev ardour xvfb xauth libx11-dev)
@@ -59,6 +72,18 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(jalv jackd2 libjack-jackd2-dev)
 fi
 
+if [[ $arm64 == true ]]; then
+    # Debian's cross compilers, and the arm64 builds of the libraries the bundles link; the X11
+    # headers are the same files for every architecture, and the plug-in loads X11 when it runs.
+    # JUCE's modules are source: the x86-64 package's serve. qemu runs the build's own programs
+    # (the binary-data generator, JUCE's LV2 helper) and the tests, with the arm64 C++ runtime.
+    packages+=(crossbuild-essential-arm64 qemu-user
+               libfreetype-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 libstdc++6:arm64)
+    # The tests built for arm64: GoogleTest, the lilv host's lilv and LV2 headers, and the engine
+    # benchmark's Google Benchmark.
+    packages+=(libgtest-dev:arm64 liblilv-dev:arm64 libbenchmark-dev:arm64)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -76,5 +101,11 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 echo "Installing: ${missing[*]}"
+
+# The arm64 packages come from the same archive once dpkg knows the architecture.
+if [[ $arm64 == true ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${as_root[@]}" dpkg --add-architecture arm64
+fi
+
 "${as_root[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

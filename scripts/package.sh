@@ -3,16 +3,34 @@
 # (packaging/CMakeLists.txt); prints lintian's findings, then the package's path, relative to the
 # project's root, as the last line. The same commit gives the same bytes, whatever the tree's path
 # and whatever was built in it before: the build stamps everything with the changelog's time.
+# With --arch arm64, cross-builds the arm64 tree (the arm64 preset, in build/arm64) and packages
+# that, without the renderer, which is not yet ported to aarch64.
+# usage: package.sh [--arch amd64|arm64]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build/release"
-package=build/release/quintarelo_1.0.0_amd64.deb
+arch=amd64
 
-"$root/scripts/install-packages.sh" --package
+case "${1:-} ${2:-}" in
+    " ") ;;
+    "--arch amd64" | "--arch arm64") arch=$2 ;;
+    *) echo "usage: package.sh [--arch amd64|arm64]" >&2; exit 2 ;;
+esac
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+if [[ $arch == arm64 ]]; then
+    build="$root/build/arm64"
+    "$root/scripts/install-packages.sh" --package --arm64
+    cd "$root"
+    cmake --preset arm64 >/dev/null
+    cmake --build --preset arm64 --parallel "$(nproc)"
+else
+    build="$root/build/release"
+    "$root/scripts/install-packages.sh" --package
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" --parallel "$(nproc)"
+fi
+
+package=${build#"$root"/}/quintarelo_1.0.0_$arch.deb
 cpack --config "$build/CPackConfig.cmake" -B "$build" >/dev/null
 
 # Lintian warns against running as root, which changes nothing in what it finds.

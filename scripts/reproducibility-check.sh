@@ -4,9 +4,11 @@
 # scripts/build-and-install.sh, in the first, then scripts/package.sh in both, and compares the two
 # packages byte for byte. Prints the time each step took and, when they differ, which files do.
 # The clones' home folder, where the main command installs the bundles, is one of their own; both
-# are removed afterwards, with it.
-# usage: reproducibility-check.sh
+# are removed afterwards, with it. With --arch arm64, the packages compared are the arm64 ones.
+# usage: reproducibility-check.sh [--arch amd64|arm64]
 set -euo pipefail
+
+package_options=("$@")
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 commit=$(git -C "$root" rev-parse HEAD)
@@ -36,10 +38,11 @@ done
 
 echo "Commit $(git -C "$root" rev-parse --short HEAD) in $first and $second, on $(nproc) cores"
 HOME=$work/home timed bash "$first/scripts/build-and-install.sh"
-HOME=$work/home timed bash "$first/scripts/package.sh"
-HOME=$work/home timed bash "$second/scripts/package.sh"
+HOME=$work/home timed bash "$first/scripts/package.sh" "${package_options[@]}"
+HOME=$work/home timed bash "$second/scripts/package.sh" "${package_options[@]}"
 
-deb=build/release/quintarelo_1.0.0_amd64.deb
+# The package's path in each clone, the last line package.sh prints.
+deb=$(tail -n 1 "$work/step.log")
 
 if ! cmp -s "$first/$deb" "$second/$deb"; then
     for clone in "$first" "$second"; do

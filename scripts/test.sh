@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the C++ files' layout, builds the plug-in and every test program and runs the whole test
-# suite (the tests preset); then runs it again with the bundle and the tests built under
-# sanitizers, fuzzes the processor for a minute, and installs the Debian package in fresh Debian 12
-# and 13 roots and builds from source in the Debian 13 one. With --quick, only the layout check and
-# the first: one build tree, every suite in it.
+# suite (the tests preset); then cross-builds both bundles for arm64 and runs that tree's suites
+# under qemu against the first tree (the arm64 preset), runs the suite again with the bundle and
+# the tests built under sanitizers, fuzzes the processor for a minute, and installs the Debian
+# package in fresh Debian 12 and 13 roots and builds from source in the Debian 13 one. With
+# --quick, only the layout check and the first: one build tree, every suite in it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,7 +16,11 @@ case ${1:-} in
     *) echo "usage: test.sh [--quick]" >&2; exit 2 ;;
 esac
 
-"$root/scripts/install-packages.sh" --tests
+if [[ $quick == true ]]; then
+    "$root/scripts/install-packages.sh" --tests
+else
+    "$root/scripts/install-packages.sh" --tests --arm64
+fi
 
 cd "$root"
 scripts/check-format.sh
@@ -31,6 +36,13 @@ echo "Main suite, build included: $(( SECONDS - started )) s"
 if [[ $quick == true ]]; then
     exit 0
 fi
+
+# The arm64 tree compares its bundles' outputs with the x86-64 ones of the tree above.
+started=$SECONDS
+cmake --preset arm64 >/dev/null
+cmake --build --preset arm64 --parallel "$(nproc)"
+scripts/without-leftovers.py ctest --preset arm64 --parallel "$(nproc)"
+echo "arm64 build and suites under qemu: $(( SECONDS - started )) s"
 
 scripts/sanitizer-tests.sh
 scripts/fuzz.sh

@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Both mixing paths, chosen by the input itself so that a crash replays on the path it found.
-    if (! useMixingPath (size % 2 == 0 ? VellamoroMixingPath::sse2 : VellamoroMixingPath::avx2))
-        useMixingPath (VellamoroMixingPath::sse2);
+    if (! useMixingPath (size % 2 == 0 ? VellamoroMixingPath::baseline : VellamoroMixingPath::avx2))
+        useMixingPath (VellamoroMixingPath::baseline);
 
     StepReader reader (data, size);
     ModelledProcessor modelled;

@@ -32,7 +32,7 @@ class ExportedLookup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        handle = ::dlopen (QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so", RTLD_NOW | RTLD_LOCAL);
+        handle = ::dlopen (QUINTARELO_VST3_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE (handle, nullptr) << ::dlerror();
 
         getNamedResource = reinterpret_cast<decltype (getNamedResource)> (symbol ("getNamedResource", "EPKcRi"));

@@ -15,8 +15,9 @@
 
 namespace quintarelo::test
 {
-// Where a host on Linux x86-64 looks for the module inside the bundle.
-inline constexpr const char* bundleModulePath = QUINTARELO_BUNDLE_PATH "/Contents/x86_64-linux/Quintarelo.so";
+// Where a host on Linux looks for the module inside the bundle, in the folder named after the
+// processor.
+inline constexpr const char* bundleModulePath = QUINTARELO_VST3_LIBRARY_PATH;
 
 // A VST 3 note-on; the velocity is a fraction of full scale, as the interfaces carry it.
 Steinberg::Vst::Event noteOn (Steinberg::int16 channel, Steinberg::int16 pitch, float velocity, Steinberg::int32 offset = 0);

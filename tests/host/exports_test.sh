@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what a bundle's library exports: exactly the given entry points, with --kit-resources also
 # the embedded resources of the kit's manifest and their lookup, nothing else of its own, and no
-# symbol left for the host's loader to resolve.
+# symbol left for the host's loader to resolve. NM and LDD name other tools than nm and ldd -r, as
+# for a library built for another processor (LDD then runs quintarelo_load_now under the emulator).
 set -euo pipefail
 
 usage="usage: exports_test.sh LIBRARY [--kit-resources PATH/TO/kit-manifest.txt] SYMBOL..."
@@ -27,7 +28,7 @@ symbols+=("$@")
 [[ ${#symbols[@]} -gt 0 ]] || { echo "$usage" >&2; exit 2; }
 expected=$(printf '%s\n' "${symbols[@]}" | sort)
 
-exported=$(nm -D --defined-only --format=posix "$library" | awk '{ print $1 }' | c++filt | sort)
+exported=$("${NM:-nm}" -D --defined-only --format=posix "$library" | awk '{ print $1 }' | c++filt | sort)
 
 if [[ $exported != "$expected" ]]; then
     echo "FAIL: the exported symbols differ (< expected, > exported):" >&2
@@ -36,7 +37,8 @@ if [[ $exported != "$expected" ]]; then
 fi
 
 # Anything undefined must come from a library the module names as needed.
-undefined=$(LD_BIND_NOW=1 ldd -r "$library" 2>&1 | grep -E "undefined symbol|not found" || true)
+read -ra ldd <<<"${LDD:-ldd -r}"
+undefined=$("${ldd[@]}" "$library" 2>&1 | grep -E "undefined symbol|not found|not resolved" || true)
 if [[ -n $undefined ]]; then
     echo "FAIL: unresolved symbols or libraries:" >&2
     echo "$undefined" >&2

@@ -9,48 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <numeric>
 
 using namespace quintarelo::test;
 
 namespace
 {
-juce::int64 totalFramesOf (const std::vector<Block>& blocks)
-{
-    return std::accumulate (blocks.begin(), blocks.end(), (juce::int64) 0, [] (auto sum, const auto& b) { return sum + b.numFrames; });
-}
-
-// Every message of the blocks at its frame in the whole render.
-std::vector<FrameNote> notesOf (const std::vector<Block>& blocks)
-{
-    std::vector<FrameNote> notes;
-    juce::int64 start = 0;
-
-    for (const auto& block : blocks)
-    {
-        for (const auto& m : block.messages)
-            notes.push_back ({ start + m.offset, m.message });
-
-        start += block.numFrames;
-    }
-
-    return notes;
-}
-
-// The notes cut into blocks of blockSize frames, the last one shorter, each at its offset there.
-std::vector<Block> reblocked (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize)
-{
-    std::vector<Block> blocks;
-
-    for (juce::int64 start = 0; start < totalFrames; start += blockSize)
-        blocks.push_back ({ (int) std::min<juce::int64> (blockSize, totalFrames - start), {} });
-
-    for (const auto& note : notes)
-        blocks[(size_t) (note.frame / blockSize)].messages.push_back ({ note.message, (int) (note.frame % blockSize) });
-
-    return blocks;
-}
-
 juce::AudioBuffer<float> playModelOver (const std::vector<Block>& blocks)
 {
     DrumEngineModel model (decodeKit());

@@ -5,13 +5,24 @@
 # man page that renders cleanly, the licences, in each bundle too, the LV2 bundle found there by
 # its URI, nothing lintian calls an error or a warning, and no path of the source or build folder
 # in any of its files. Its renderer, run under strace, must look for its bundle only in ~/.vst3 and
-# /usr/lib/vst3, then in that order.
+# /usr/lib/vst3, then in that order. The package is for the Debian architecture given, its VST 3
+# library in the bundle's folder for the processor given (x86_64, aarch64); --without-renderer
+# checks a package without the renderer, which is not yet ported to aarch64.
 set -euo pipefail
 
-build=$(realpath "${1:?usage: package_test.sh BUILD-DIR SOURCE-ROOT}")
-root=$(realpath "${2:?usage: package_test.sh BUILD-DIR SOURCE-ROOT}")
+usage="usage: package_test.sh BUILD-DIR SOURCE-ROOT DEBIAN-ARCHITECTURE PROCESSOR [--without-renderer]"
+build=$(realpath "${1:?$usage}")
+root=$(realpath "${2:?$usage}")
+architecture=${3:?$usage}
+processor=${4:?$usage}
+with_renderer=true
+[[ ${5:-} == --without-renderer ]] && with_renderer=false
 
 source "$root/tests/release/checks.sh"
+
+# How readelf names each processor.
+declare -A machines=([x86_64]="Advanced Micro Devices X86-64" [aarch64]=AArch64)
+machine=${machines[$processor]:?"no machine known for $processor"}
 
 for copy in first second; do
     if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/$copy" >"$scratch/$copy.log" 2>&1; then
@@ -21,29 +32,29 @@ for copy in first second; do
     fi
 done
 
-deb=$scratch/first/quintarelo_1.0.0_amd64.deb
-cmp -s "$deb" "$scratch/second/quintarelo_1.0.0_amd64.deb" || fail "two packages of the same build differ"
+deb=$scratch/first/quintarelo_1.0.0_${architecture}.deb
+cmp -s "$deb" "$scratch/second/quintarelo_1.0.0_${architecture}.deb" || fail "two packages of the same build differ"
 echo "package: $(stat -c %s "$deb") bytes"
 
 # mode, owner and path of every file, and nothing else
-expected=$(sort <<'LIST'
--rwxr-xr-x root/root ./usr/bin/quintarelo-render
--rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/CREDITS.md
--rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/LICENSE
--rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/dsp.ttl
--rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so
--rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/manifest.ttl
--rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/ui.ttl
--rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/Resources/CREDITS.md
--rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/Resources/LICENSE
--rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so
--rw-r--r-- root/root ./usr/share/doc/quintarelo/CREDITS.md
--rw-r--r-- root/root ./usr/share/doc/quintarelo/changelog.gz
--rw-r--r-- root/root ./usr/share/doc/quintarelo/copyright
--rw-r--r-- root/root ./usr/share/lintian/overrides/quintarelo
--rw-r--r-- root/root ./usr/share/man/man1/quintarelo-render.1.gz
-LIST
-)
+expected=(
+    "-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/CREDITS.md"
+    "-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/LICENSE"
+    "-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/dsp.ttl"
+    "-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so"
+    "-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/manifest.ttl"
+    "-rw-r--r-- root/root ./usr/lib/lv2/Quintarelo.lv2/ui.ttl"
+    "-rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/Resources/CREDITS.md"
+    "-rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/Resources/LICENSE"
+    "-rw-r--r-- root/root ./usr/lib/vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so"
+    "-rw-r--r-- root/root ./usr/share/doc/quintarelo/CREDITS.md"
+    "-rw-r--r-- root/root ./usr/share/doc/quintarelo/changelog.gz"
+    "-rw-r--r-- root/root ./usr/share/doc/quintarelo/copyright"
+    "-rw-r--r-- root/root ./usr/share/lintian/overrides/quintarelo")
+[[ $with_renderer == true ]] && expected+=(
+    "-rwxr-xr-x root/root ./usr/bin/quintarelo-render"
+    "-rw-r--r-- root/root ./usr/share/man/man1/quintarelo-render.1.gz")
+expected=$(printf '%s\n' "${expected[@]}" | sort)
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
 if [[ $files != "$expected" ]]; then
     fail "the package's files differ (< expected, > packaged):"
@@ -53,8 +64,8 @@ fi
 for field in Package Version Architecture; do
     echo "$field: $(dpkg-deb -f "$deb" "$field")"
 done
-[[ $(dpkg-deb -f "$deb" Package Version Architecture) == $'Package: quintarelo\nVersion: 1.0.0\nArchitecture: amd64' ]] ||
-    fail "the package is not quintarelo 1.0.0 for amd64"
+[[ $(dpkg-deb -f "$deb" Package Version Architecture) == $'Package: quintarelo\nVersion: 1.0.0\nArchitecture: '"$architecture" ]] ||
+    fail "the package is not quintarelo 1.0.0 for $architecture"
 
 # Each library the binaries may need comes from one of these, in Debian 12 and 13 alike.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -71,9 +82,13 @@ done
 tree=$scratch/tree
 dpkg-deb -x "$deb" "$tree"
 
-for binary in usr/bin/quintarelo-render usr/lib/vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so \
-              usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so; do
+binaries=(usr/lib/vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so)
+[[ $with_renderer == true ]] && binaries+=(usr/bin/quintarelo-render)
+
+for binary in "${binaries[@]}"; do
     ! readelf -S "$tree/$binary" | grep -q '\.symtab' || fail "$binary is not stripped"
+    [[ $(readelf -h "$tree/$binary" | awk -F: '/Machine:/ { gsub (/^ +/, "", $2); print $2 }') == "$machine" ]] ||
+        fail "$binary is not built for $machine"
 done
 
 # The URI is how sessions find the plug-in again: the packaged turtle must name the one it always had.
@@ -85,18 +100,31 @@ for licences in usr/lib/vst3/Quintarelo.vst3/Contents/Resources usr/lib/lv2/Quin
     bash "$root/tests/release/bundle_licences_test.sh" "$tree/$licences" "$root" >/dev/null || fail "the licences in /$licences are not the source tree's"
 done
 
-page=$tree/usr/share/man/man1/quintarelo-render.1.gz
-warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
-[[ -z $warnings ]] || fail "the man page renders with warnings: $warnings"
-MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "quintarelo-render \[options\] IN.mid OUT.wav" ||
-    fail "the man page shows no synopsis of the command"
-
 copyright=$tree/usr/share/doc/quintarelo/copyright
 for line in "Upstream-Name: Quintarelo" "License: GPL-3+" "License: MIT" " Permission is hereby granted, free of charge, to any person"; do
     grep -qxF "$line" "$copyright" || fail "the copyright file has no line \"$line\""
 done
 
 ! grep -rlF -e "$root" -e "$build" "$tree" || fail "the files above hold the path of the source or the build folder"
+
+if command -v lintian >/dev/null; then
+    findings=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
+    grep -E '^[EW]: ' <<<"$findings" && fail "lintian reports errors or warnings"
+else
+    fail "lintian is not installed (scripts/install-packages.sh --tests installs it)"
+fi
+
+# Without the renderer, which is not yet ported to aarch64, the package has no more to check.
+if [[ $with_renderer == false ]]; then
+    finish
+    exit
+fi
+
+page=$tree/usr/share/man/man1/quintarelo-render.1.gz
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+[[ -z $warnings ]] || fail "the man page renders with warnings: $warnings"
+MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "quintarelo-render \[options\] IN.mid OUT.wav" ||
+    fail "the man page shows no synopsis of the command"
 
 # Run from the package's tree, with an empty home folder, then with the bundle in ~/.vst3.
 renderer=$tree/usr/bin/quintarelo-render
@@ -110,7 +138,7 @@ mkdir "$home/.vst3"
 cp -r "$tree/usr/lib/vst3/Quintarelo.vst3" "$home/.vst3/"
 HOME=$home run_traced users.log "$renderer" --tail 0 groove.mid users.wav >/dev/null || fail "the packaged renderer failed with the bundle in ~/.vst3"
 [[ -s users.wav ]] || fail "the packaged renderer wrote no WAV file with the bundle in ~/.vst3"
-grep -qF "openat(AT_FDCWD, \"$home/.vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so\"" users.log ||
+grep -qF "openat(AT_FDCWD, \"$home/.vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so\"" users.log ||
     fail "the packaged renderer did not load the bundle in ~/.vst3"
 
 for log in alone.log users.log; do
@@ -122,12 +150,5 @@ done
 mapfile -t searched < <(grep -oE "\"($home/.vst3|/usr/lib/vst3)/Quintarelo.vst3\"" alone.log | tr -d '"' | awk '!seen[$0]++')
 [[ ${searched[*]} == "$home/.vst3/Quintarelo.vst3 /usr/lib/vst3/Quintarelo.vst3" ]] ||
     fail "with no bundle in ~/.vst3, the packaged renderer looked for one in: ${searched[*]:-nothing} (not ~/.vst3, then /usr/lib/vst3)"
-
-if command -v lintian >/dev/null; then
-    findings=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
-    grep -E '^[EW]: ' <<<"$findings" && fail "lintian reports errors or warnings"
-else
-    fail "lintian is not installed (scripts/install-packages.sh --tests installs it)"
-fi
 
 finish

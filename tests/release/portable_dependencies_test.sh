@@ -18,7 +18,7 @@ stable_tags=(LIBJPEG_6.2 PNG16_0 libsndfile.so.1.0)
 
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-headers=$(objdump -p "$binary")
+headers=$("${OBJDUMP:-objdump}" -p "$binary")
 
 mapfile -t needed < <(awk '$1 == "NEEDED" { print $2 }' <<<"$headers")
 echo "NEEDED: ${needed[*]}"

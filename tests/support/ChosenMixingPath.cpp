@@ -1,5 +1,5 @@
 // Linked into a test program, lets ctest run it on either mixing path of the processor:
-// QUINTARELO_MIXING_PATH=sse2 or avx2. Without it the processor mixes on the fastest path it
+// QUINTARELO_MIXING_PATH=baseline or avx2. Without it the processor mixes on the fastest path it
 // has, as it does in a host.
 
 #include "MixingPath.h"
@@ -22,9 +22,9 @@ public:
             return;
 
         const std::string name (wanted);
-        ASSERT_TRUE (name == "sse2" || name == "avx2") << "QUINTARELO_MIXING_PATH is \"" << name << "\", not sse2 or avx2";
+        ASSERT_TRUE (name == "baseline" || name == "avx2") << "QUINTARELO_MIXING_PATH is \"" << name << "\", not baseline or avx2";
 
-        if (! useMixingPath (name == "avx2" ? VellamoroMixingPath::avx2 : VellamoroMixingPath::sse2))
+        if (! useMixingPath (name == "avx2" ? VellamoroMixingPath::avx2 : VellamoroMixingPath::baseline))
             GTEST_SKIP() << "this processor has no AVX2";
     }
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace quintarelo::test
 {
@@ -20,6 +21,40 @@ juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages)
         midi.addEvent (m.message, m.offset);
 
     return midi;
+}
+
+juce::int64 totalFramesOf (const std::vector<Block>& blocks)
+{
+    return std::accumulate (blocks.begin(), blocks.end(), (juce::int64) 0, [] (auto sum, const auto& b) { return sum + b.numFrames; });
+}
+
+std::vector<FrameNote> notesOf (const std::vector<Block>& blocks)
+{
+    std::vector<FrameNote> notes;
+    juce::int64 start = 0;
+
+    for (const auto& block : blocks)
+    {
+        for (const auto& m : block.messages)
+            notes.push_back ({ start + m.offset, m.message });
+
+        start += block.numFrames;
+    }
+
+    return notes;
+}
+
+std::vector<Block> reblocked (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize)
+{
+    std::vector<Block> blocks;
+
+    for (juce::int64 start = 0; start < totalFrames; start += blockSize)
+        blocks.push_back ({ (int) std::min<juce::int64> (blockSize, totalFrames - start), {} });
+
+    for (const auto& note : notes)
+        blocks[(size_t) (note.frame / blockSize)].messages.push_back ({ note.message, (int) (note.frame % blockSize) });
+
+    return blocks;
 }
 
 void appendTail (std::vector<Block>& blocks)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DrumEngineModel.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,15 @@ struct Block
 TimedMessage on (int channel, int note, int velocity, int offset = 0);
 
 juce::MidiBuffer midiOf (const std::vector<TimedMessage>& messages);
+
+juce::int64 totalFramesOf (const std::vector<Block>& blocks);
+
+// Every message of the blocks at its frame in the whole render.
+std::vector<FrameNote> notesOf (const std::vector<Block>& blocks);
+
+// The notes cut into blocks of blockSize frames, the last one shorter, each at its offset there:
+// the same notes as a host of another block size hands them on.
+std::vector<Block> reblocked (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize);
 
 // What a host sends, block by block, in blocks of up to maxBlockSize frames. Each scenario is
 // played in-process, through JUCE's VST 3 hosting and through the raw VST 3 interfaces, and

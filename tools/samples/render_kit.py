@@ -25,8 +25,9 @@ from kit_manifest import REPO, read_kit  # noqa: E402
 
 DEFAULT_SOUNDFONT = Path("/usr/share/sounds/sf2/FluidR3_GM.sf2")
 
-# How each drum of the kit's manifest is rendered: (GM key, sample rate, frames). Frame counts are
-# what the plug-in expects; the toms are picked so pitch falls tom1 > tom2 > floor tom.
+# How each drum of the kit's manifest is rendered: (GM key, sample rate, frames). The plug-in plays
+# a sample of any length: the frame counts are the committed files' own, which check_kit.py holds
+# them to, and the fades are placed by. The toms are picked so pitch falls tom1 > tom2 > floor tom.
 RENDERING = {
     "bass":       (36, 44100, 14713),  # Bass Drum 1
     "clap":       (39, 48000, 12041),  # Hand Clap

@@ -1,0 +1,172 @@
+// Plays every MIDI scenario through one of the built bundles, as a host of its format plays it: in
+// the scenario's own blocks, then its notes again in blocks of several fixed sizes, each case from
+// a fresh instance. Writes what every case played, channel after channel, as the raw bytes of its
+// 32-bit samples into OUTPUT, and prints a line a case: the byte it starts at, its channels and
+// frames, its name. Built for each processor, so that two builds' outputs can be compared byte for
+// byte (same_outputs_test.sh); the first byte that differs then names the case and the frame.
+// usage: quintarelo_scenario_outputs lv2|vst3 OUTPUT
+
+#include "LilvInstrument.h"
+#include "MidiScenarios.h"
+#include "RawKit.h"
+
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+using namespace quintarelo::test;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+// The host's block sizes besides the scenario's own: one frame, a power of two each side of the
+// scenarios' own largest, and one that is none.
+constexpr int blockSizes[] = { 1, 64, 1000, 4096 };
+
+struct Case
+{
+    std::string name;
+    std::vector<Block> blocks;
+    int maxBlockSize;
+};
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+
+    for (const auto& scenario : midiScenarios())
+    {
+        cases.push_back ({ scenario.name, scenario.blocks, MidiScenario::maxBlockSize });
+
+        for (int blockSize : blockSizes)
+            cases.push_back ({ scenario.name + "_" + std::to_string (blockSize),
+                               reblocked (notesOf (scenario.blocks), totalFramesOf (scenario.blocks), blockSize), blockSize });
+    }
+
+    return cases;
+}
+
+// Plays a case's blocks into played, one after another; false, having said why, where the bundle
+// could not be played.
+using Player = std::function<bool (const Case&, juce::AudioBuffer<float>& played)>;
+
+bool playLv2 (const Case& c, juce::AudioBuffer<float>& played)
+{
+    const LilvBundle bundle;
+    const auto* plugin = bundle.getInstrument();
+
+    if (plugin == nullptr)
+    {
+        std::cerr << "no plug-in " << QUINTARELO_LV2_URI << " in " << QUINTARELO_LV2_BUNDLE_PATH << "\n";
+        return false;
+    }
+
+    LilvInstrument instrument (bundle, *plugin, sampleRate, c.maxBlockSize);
+
+    if (! instrument.isReady() || instrument.getNumAudioOutputs() != played.getNumChannels())
+    {
+        std::cerr << "no instance with two audio outputs: " << instrument.getError() << "\n";
+        return false;
+    }
+
+    int start = 0;
+
+    for (const auto& block : c.blocks)
+    {
+        if (! instrument.setInput (block.messages))
+        {
+            std::cerr << instrument.getError() << "\n";
+            return false;
+        }
+
+        instrument.run (block.numFrames);
+        const auto audio = instrument.getPlayed();
+
+        for (int channel = 0; channel < played.getNumChannels(); ++channel)
+            played.copyFrom (channel, start, audio, channel, 0, block.numFrames);
+
+        start += block.numFrames;
+    }
+
+    return true;
+}
+
+bool playVst3 (const Case& c, juce::AudioBuffer<float>& played)
+{
+    const RawVst3Module module (bundleModulePath);
+
+    if (module.getFactory() == nullptr)
+    {
+        std::cerr << module.getError() << "\n";
+        return false;
+    }
+
+    RawKit kit (*module.getFactory(), c.maxBlockSize, sampleRate);
+
+    if (! kit.isReady())
+        return false;
+
+    int start = 0;
+
+    for (const auto& block : c.blocks)
+    {
+        const auto audio = kit.play (block.numFrames, eventsOf (block.messages));
+
+        for (int channel = 0; channel < played.getNumChannels(); ++channel)
+            played.copyFrom (channel, start, audio, channel, 0, block.numFrames);
+
+        start += block.numFrames;
+    }
+
+    return true;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const std::string format = argc == 3 ? argv[1] : "";
+
+    if (format != "lv2" && format != "vst3")
+    {
+        std::cerr << "usage: quintarelo_scenario_outputs lv2|vst3 OUTPUT\n";
+        return 2;
+    }
+
+    const Player play = format == "lv2" ? Player (playLv2) : Player (playVst3);
+    std::ofstream output (argv[2], std::ios::binary);
+    std::streamoff written = 0;
+
+    for (const auto& c : allCases())
+    {
+        juce::AudioBuffer<float> played (2, (int) totalFramesOf (c.blocks));
+
+        if (! play (c, played))
+        {
+            std::cerr << "FAIL: " << c.name << " could not be played through the " << format << " bundle\n";
+            return 1;
+        }
+
+        // Flushed before the samples, so that a reader that stops at a difference has the case.
+        std::cout << written << " " << played.getNumChannels() << " " << played.getNumSamples() << " " << c.name << std::endl;
+
+        for (int channel = 0; channel < played.getNumChannels(); ++channel)
+        {
+            const auto bytes = (std::streamsize) (sizeof (float) * (size_t) played.getNumSamples());
+            output.write (reinterpret_cast<const char*> (played.getReadPointer (channel)), bytes);
+            written += bytes;
+        }
+    }
+
+    // RawKit and LilvInstrument report what went wrong in a block to the test framework, which
+    // here has no test running and keeps it as an ad hoc result.
+    if (! output.flush() || ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed())
+    {
+        std::cerr << "FAIL: a block was not played as a host plays it, or the output could not be written\n";
+        return 1;
+    }
+
+    return 0;
+}
