@@ -20,14 +20,16 @@ namespace
 {
 int shell (const std::string& command) { return std::system (command.c_str()); }
 
-// A 64 MiB FAT volume mounted on a folder of the scratch folder for as long as it lives.
+// A 64 MiB FAT volume mounted on a folder of the scratch folder for as long as it lives. A file
+// removed while open is removed at once, as the kernel's FAT driver does: without hard_remove,
+// FUSE renames it to a hidden name of its own instead, which fusefat now and then leaves behind.
 class FatVolume
 {
 public:
     explicit FatVolume (const ScratchFolder& scratch) : image (scratch.path ("fat.img")), folder (scratch.get ("fat"))
     {
         folder.createDirectory();
-        mounted = shell ("truncate -s 64M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null && fusefat -o rw+ '" + image + "' '"
+        mounted = shell ("truncate -s 64M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null && fusefat -o rw+,hard_remove '" + image + "' '"
                          + pathOf (folder) + "' >/dev/null 2>&1")
                   == 0;
     }
@@ -113,6 +115,7 @@ TEST_F (FileSystemWithoutUnnamedFiles, InterruptedRenderLeavesNoFile)
 
         ::kill (pid, signalNumber);
         EXPECT_EQ (waitForRenderer (pid).signal, signalNumber);
+
         EXPECT_EQ (namesIn (volume.folder), std::vector<std::string>());
     }
 }
