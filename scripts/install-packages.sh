@@ -70,6 +70,9 @@ if [[ $testing == true ]]; then
     # the dummy backend; the JACK client that plays into jalv and records it builds against
     # libjack.
     packages+=(jalv jackd2 libjack-jackd2-dev)
+    # The cluster test splits a batch into a Slurm job array on a one-node cluster of its own:
+    # Slurm's controller, node daemon and client commands, and munge, which signs their messages.
+    packages+=(slurm-wlm munge)
 fi
 
 if [[ $arm64 == true ]]; then
