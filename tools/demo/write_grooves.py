@@ -160,6 +160,8 @@ def main():
     if args.out is None:
         parser.error("dense needs OUT.mid")
     hits, end = dense_hits(args.seconds, args.bpm)
+    if not hits:
+        parser.error(f"{args.seconds:g} s at {args.bpm:g} bpm is not one sixteenth: a dense file needs at least one")
     write_file(args.out, args.bpm, hits, end, "Quintarelo dense test")
     print(f"{args.out}: {len(hits)} hits, {args.seconds:g} s at {args.bpm:g} bpm, "
           f"{average_voices(hits, args.bpm, end):.1f} voices sounding on average at 44100 Hz")
