@@ -11,8 +11,10 @@ namespace quintarelo::test
 {
 // The few pieces of a VST 3 host needed to talk to the bundle without any framework in between.
 
-// The bundle's shared object opened the way a VST 3 host on Linux opens it: dlopen, ModuleEntry
-// with the library handle, GetPluginFactory. The destructor undoes the steps in reverse.
+// The bundle's library opened the way a VST 3 host opens it: on Linux dlopen, ModuleEntry with
+// the library handle and GetPluginFactory (RawVst3ModuleLinux.cpp); on Windows LoadLibrary,
+// InitDll and GetPluginFactory (RawVst3ModuleWindows.cpp). The destructor undoes the steps in
+// reverse.
 class RawVst3Module
 {
 public:
