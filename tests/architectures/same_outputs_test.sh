@@ -33,6 +33,8 @@ compared=$(cmp "$scratch/reference.pipe" "$scratch/tested.pipe" 2>&1) && same=tr
 reference_status=0 tested_status=0
 wait "$reference_pid" || reference_status=$?
 wait "$tested_pid" || tested_status=$?
+# A Windows program ends its lines with a carriage return and a line feed.
+sed -i 's/\r$//' "$scratch/reference.cases" "$scratch/tested.cases"
 
 if [[ $same == false ]]; then
     # cmp's "differ: byte N", counted from 1; the case is the last that starts before it.
