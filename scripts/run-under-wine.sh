@@ -23,9 +23,15 @@ end_wine() {
 }
 trap end_wine EXIT
 
+# Ended from outside, the program is ended with everything else in the prefix, at once: it is
+# waited for in the background, since a signal to a shell that waits for a command in the
+# foreground takes effect only once that command has ended.
+trap 'exit 143' TERM INT
+
 # Wine says on stderr that it made the prefix, and that its 32-bit half, which is not installed,
-# is missing; the program's own output is left as it is.
+# is missing; the program's own output is left as it is, and its input is this script's.
 status=0
-"$wine" "$@" 2> >(grep -v -e "^wine: created the configuration directory" -e "syswow64" \
-                          -e "^wine: configuration in .* has been updated" >&2) || status=$?
+"$wine" "$@" <&0 2> >(grep -v -e "^wine: created the configuration directory" -e "syswow64" \
+                               -e "^wine: configuration in .* has been updated" >&2) &
+wait $! || status=$?
 exit $status
