@@ -1,10 +1,54 @@
 #include "RawVst3Host.h"
+#include "RawVst3ModuleLoading.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace quintarelo::test
 {
+RawVst3Module::RawVst3Module (const char* path)
+{
+    handle = moduleLoading::open (path, error);
+
+    if (handle == nullptr)
+        return;
+
+    const auto entryPoints = moduleLoading::find (handle);
+
+    if (! entryPoints.enter || ! entryPoints.exit || entryPoints.getFactory == nullptr)
+    {
+        error = std::string ("the module does not export ") + entryPoints.names;
+        return;
+    }
+
+    exitModule = entryPoints.exit;
+    entered = entryPoints.enter();
+
+    if (! entered)
+    {
+        error = "the module's entry function returned false";
+        return;
+    }
+
+    factory = entryPoints.getFactory();
+
+    if (factory == nullptr)
+        error = "GetPluginFactory returned null";
+}
+
+RawVst3Module::~RawVst3Module()
+{
+    if (factory != nullptr)
+        factory->release();
+
+    if (entered)
+        exitModule();
+
+    if (handle != nullptr)
+        moduleLoading::close (handle);
+}
+
+//==============================================================================
 namespace
 {
 Steinberg::tresult queryOwnInterface (Steinberg::FUnknown* self, const Steinberg::TUID ownIid, const Steinberg::TUID queriedIid, void** obj)

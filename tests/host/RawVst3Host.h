@@ -4,6 +4,7 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstevents.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,8 @@ namespace quintarelo::test
 // The few pieces of a VST 3 host needed to talk to the bundle without any framework in between.
 
 // The bundle's library opened the way a VST 3 host opens it: on Linux dlopen, ModuleEntry with
-// the library handle and GetPluginFactory (RawVst3ModuleLinux.cpp); on Windows LoadLibrary,
-// InitDll and GetPluginFactory (RawVst3ModuleWindows.cpp). The destructor undoes the steps in
-// reverse.
+// the library handle and GetPluginFactory; on Windows LoadLibrary, InitDll and GetPluginFactory
+// (RawVst3ModuleLoading.h). The destructor undoes the steps in reverse.
 class RawVst3Module
 {
 public:
@@ -27,6 +27,7 @@ public:
 
 private:
     void* handle = nullptr;
+    std::function<bool()> exitModule;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
     std::string error;

@@ -1,54 +1,39 @@
-#include "RawVst3Host.h"
+#include "RawVst3ModuleLoading.h"
 
 #include <dlfcn.h>
 
-namespace quintarelo::test
+namespace quintarelo::test::moduleLoading
 {
-RawVst3Module::RawVst3Module (const char* path)
+void* open (const char* path, std::string& error)
 {
-    handle = dlopen (path, RTLD_LAZY | RTLD_LOCAL);
+    auto* library = dlopen (path, RTLD_LAZY | RTLD_LOCAL);
 
-    if (handle == nullptr)
-    {
+    if (library == nullptr)
         error = std::string ("dlopen failed: ") + dlerror();
-        return;
-    }
 
-    using EntryFunction = bool (*) (void*);
-    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
-
-    auto* moduleEntry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
-    auto* getPluginFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
-
-    if (moduleEntry == nullptr || getPluginFactory == nullptr || dlsym (handle, "ModuleExit") == nullptr)
-    {
-        error = "the module does not export ModuleEntry, ModuleExit and GetPluginFactory";
-        return;
-    }
-
-    entered = moduleEntry (handle);
-
-    if (! entered)
-    {
-        error = "ModuleEntry returned false";
-        return;
-    }
-
-    factory = getPluginFactory();
-
-    if (factory == nullptr)
-        error = "GetPluginFactory returned null";
+    return library;
 }
 
-RawVst3Module::~RawVst3Module()
+void close (void* library)
 {
-    if (factory != nullptr)
-        factory->release();
-
-    if (entered)
-        reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"))();
-
-    if (handle != nullptr)
-        dlclose (handle);
+    dlclose (library);
 }
-} // namespace quintarelo::test
+
+EntryPoints find (void* library)
+{
+    auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (library, "ModuleEntry"));
+    auto* moduleExit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit"));
+
+    EntryPoints found;
+    found.getFactory = reinterpret_cast<decltype (found.getFactory)> (dlsym (library, "GetPluginFactory"));
+    found.names = "ModuleEntry, ModuleExit and GetPluginFactory";
+
+    if (moduleEntry != nullptr)
+        found.enter = [moduleEntry, library] { return moduleEntry (library); };
+
+    if (moduleExit != nullptr)
+        found.exit = moduleExit;
+
+    return found;
+}
+} // namespace quintarelo::test::moduleLoading

@@ -1,68 +1,41 @@
-#include "RawVst3Host.h"
+#include "RawVst3ModuleLoading.h"
 
 #include <windows.h>
 
-namespace quintarelo::test
+namespace quintarelo::test::moduleLoading
 {
-namespace
+void* open (const char* path, std::string& error)
 {
-std::string lastErrorOf (const char* step)
-{
-    return std::string (step) + " failed with Windows error " + std::to_string (GetLastError());
+    auto* library = LoadLibraryA (path);
+
+    if (library == nullptr)
+        error = "LoadLibrary failed with Windows error " + std::to_string (GetLastError());
+
+    return library;
 }
 
-template <typename Function>
-Function exported (void* module, const char* name)
+void close (void* library)
 {
-    return reinterpret_cast<Function> (reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (module), name)));
-}
-} // namespace
-
-RawVst3Module::RawVst3Module (const char* path)
-{
-    handle = LoadLibraryA (path);
-
-    if (handle == nullptr)
-    {
-        error = lastErrorOf ("LoadLibrary");
-        return;
-    }
-
-    using EntryFunction = bool (PLUGIN_API*)();
-    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
-
-    auto* initDll = exported<EntryFunction> (handle, "InitDll");
-    auto* getPluginFactory = exported<FactoryFunction> (handle, "GetPluginFactory");
-
-    if (initDll == nullptr || getPluginFactory == nullptr || exported<EntryFunction> (handle, "ExitDll") == nullptr)
-    {
-        error = "the module does not export InitDll, ExitDll and GetPluginFactory";
-        return;
-    }
-
-    entered = initDll();
-
-    if (! entered)
-    {
-        error = "InitDll returned false";
-        return;
-    }
-
-    factory = getPluginFactory();
-
-    if (factory == nullptr)
-        error = "GetPluginFactory returned null";
+    FreeLibrary (static_cast<HMODULE> (library));
 }
 
-RawVst3Module::~RawVst3Module()
+EntryPoints find (void* library)
 {
-    if (factory != nullptr)
-        factory->release();
+    const auto exported = [library] (const char* name) { return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (library), name)); };
 
-    if (entered)
-        exported<bool (PLUGIN_API*)()> (handle, "ExitDll")();
+    auto* initDll = reinterpret_cast<bool (PLUGIN_API*)()> (exported ("InitDll"));
+    auto* exitDll = reinterpret_cast<bool (PLUGIN_API*)()> (exported ("ExitDll"));
 
-    if (handle != nullptr)
-        FreeLibrary (static_cast<HMODULE> (handle));
+    EntryPoints found;
+    found.getFactory = reinterpret_cast<decltype (found.getFactory)> (exported ("GetPluginFactory"));
+    found.names = "InitDll, ExitDll and GetPluginFactory";
+
+    if (initDll != nullptr)
+        found.enter = initDll;
+
+    if (exitDll != nullptr)
+        found.exit = exitDll;
+
+    return found;
 }
-} // namespace quintarelo::test
+} // namespace quintarelo::test::moduleLoading
