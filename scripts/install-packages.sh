@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building Quintarelo needs (with --package, also packaging
 # it; with --tests, also testing it; with --arm64, also cross-building it for arm64 and running
-# the arm64 build's tests under qemu), skipping those already installed. Uses sudo when not root.
-# usage: install-packages.sh [--package] [--tests] [--arm64]
+# the arm64 build's tests under qemu; with --windows, also cross-building the VST 3 bundle for
+# Windows x64 and running its tests under Wine), skipping those already installed. Uses sudo when
+# not root.
+# usage: install-packages.sh [--package] [--tests] [--arm64] [--windows]
 set -euo pipefail
 
-packaging=false testing=false arm64=false
+packaging=false testing=false arm64=false windows=false
 
 for option in "$@"; do
     case $option in
         --package) packaging=true ;;
         --tests) testing=true ;;
         --arm64) arm64=true ;;
-        *) echo "usage: install-packages.sh [--package] [--tests] [--arm64]" >&2; exit 2 ;;
+        --windows) windows=true ;;
+        *) echo "usage: install-packages.sh [--package] [--tests] [--arm64] [--windows]" >&2; exit 2 ;;
     esac
 done
 
@@ -85,6 +88,14 @@ if [[ $arm64 == true ]]; then
     # The tests built for arm64: GoogleTest, the lilv host's lilv and LV2 headers, and the engine
     # benchmark's Google Benchmark.
     packages+=(libgtest-dev:arm64 liblilv-dev:arm64 libbenchmark-dev:arm64)
+fi
+
+if [[ $windows == true ]]; then
+    # Debian's MinGW-w64 compilers, the -posix ones, whose C++ runtime has the threads the framework
+    # uses, and zlib for MinGW-w64, which Debian's framework builds against. Wine runs the build's
+    # binary-data generator and the tests; GoogleTest for MinGW-w64 is built from its sources; the
+    # zip is written with Python's zipfile.
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest python3)
 fi
 
 missing=()

@@ -4,8 +4,10 @@
 # project's root, as the last line. The same commit gives the same bytes, whatever the tree's path
 # and whatever was built in it before: the build stamps everything with the changelog's time.
 # With --arch arm64, cross-builds the arm64 tree (the arm64 preset, in build/arm64) and packages
-# that, without the renderer, which is not yet ported to aarch64.
-# usage: package.sh [--arch amd64|arm64]
+# that, without the renderer, which is not yet ported to aarch64. With --arch windows, cross-builds
+# the VST 3 bundle for Windows x64 (the windows preset, in build/windows) and makes its zip, the
+# download for Windows, instead of a Debian package.
+# usage: package.sh [--arch amd64|arm64|windows]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,9 +15,18 @@ arch=amd64
 
 case "${1:-} ${2:-}" in
     " ") ;;
-    "--arch amd64" | "--arch arm64") arch=$2 ;;
-    *) echo "usage: package.sh [--arch amd64|arm64]" >&2; exit 2 ;;
+    "--arch amd64" | "--arch arm64" | "--arch windows") arch=$2 ;;
+    *) echo "usage: package.sh [--arch amd64|arm64|windows]" >&2; exit 2 ;;
 esac
+
+if [[ $arch == windows ]]; then
+    "$root/scripts/install-packages.sh" --windows
+    cd "$root"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows --parallel "$(nproc)" --target QuintareloWindowsZip
+    echo "build/windows/Quintarelo-1.0.0-windows-x64.zip"
+    exit 0
+fi
 
 if [[ $arch == arm64 ]]; then
     build="$root/build/arm64"

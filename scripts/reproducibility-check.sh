@@ -4,8 +4,9 @@
 # scripts/build-and-install.sh, in the first, then scripts/package.sh in both, and compares the two
 # packages byte for byte. Prints the time each step took and, when they differ, which files do.
 # The clones' home folder, where the main command installs the bundles, is one of their own; both
-# are removed afterwards, with it. With --arch arm64, the packages compared are the arm64 ones.
-# usage: reproducibility-check.sh [--arch amd64|arm64]
+# are removed afterwards, with it. With --arch arm64, the packages compared are the arm64 ones; with
+# --arch windows, the Windows bundle's zips.
+# usage: reproducibility-check.sh [--arch amd64|arm64|windows]
 set -euo pipefail
 
 package_options=("$@")
@@ -46,7 +47,11 @@ deb=$(tail -n 1 "$work/step.log")
 
 if ! cmp -s "$first/$deb" "$second/$deb"; then
     for clone in "$first" "$second"; do
-        dpkg-deb -R "$clone/$deb" "$clone/unpacked"
+        if [[ $deb == *.zip ]]; then
+            python3 -m zipfile -e "$clone/$deb" "$clone/unpacked"
+        else
+            dpkg-deb -R "$clone/$deb" "$clone/unpacked"
+        fi
     done
     echo "FAIL: the two packages differ; these files in them:" >&2
     (cd "$first/unpacked" && find . -type f -print0 | sort -z | while IFS= read -r -d '' file; do

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the C++ files' layout, builds the plug-in and every test program and runs the whole test
 # suite (the tests preset); then cross-builds both bundles for arm64 and runs that tree's suites
-# under qemu against the first tree (the arm64 preset), runs the suite again with the bundle and
-# the tests built under sanitizers, fuzzes the processor and the renderer's MIDI reader for a
-# minute each, and installs the Debian package in fresh Debian 12 and 13 roots and builds from
-# source in the Debian 13 one. With --quick, only the layout check and the first: one build tree,
-# every suite in it.
+# under qemu against the first tree (the arm64 preset), cross-builds the VST 3 bundle for Windows
+# and runs that tree's suites under Wine against the first tree (the windows preset), runs the
+# suite again with the bundle and the tests built under sanitizers, fuzzes the processor and the
+# renderer's MIDI reader for a minute each, and installs the Debian package in fresh Debian 12 and
+# 13 roots and builds from source in the Debian 13 one. With --quick, only the layout check and the
+# first: one build tree, every suite in it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +21,7 @@ esac
 if [[ $quick == true ]]; then
     "$root/scripts/install-packages.sh" --tests
 else
-    "$root/scripts/install-packages.sh" --tests --arm64
+    "$root/scripts/install-packages.sh" --tests --arm64 --windows
 fi
 
 cd "$root"
@@ -44,6 +45,13 @@ cmake --preset arm64 >/dev/null
 cmake --build --preset arm64 --parallel "$(nproc)"
 scripts/without-leftovers.py ctest --preset arm64 --parallel "$(nproc)"
 echo "arm64 build and suites under qemu: $(( SECONDS - started )) s"
+
+# So does the Windows tree, whose editor test needs the display too.
+started=$SECONDS
+cmake --preset windows >/dev/null
+cmake --build --preset windows --parallel "$(nproc)"
+scripts/with-display.sh scripts/without-leftovers.py ctest --preset windows --parallel "$(nproc)"
+echo "Windows build and suites under Wine: $(( SECONDS - started )) s"
 
 scripts/sanitizer-tests.sh
 scripts/fuzz.sh

@@ -1,12 +1,15 @@
 // Plays every MIDI scenario through one of the built bundles, as a host of its format plays it: in
-// the scenario's own blocks, then its notes again in blocks of several fixed sizes, each case from
-// a fresh instance. Writes what every case played, channel after channel, as the raw bytes of its
+// the scenario's own blocks at several rates, then its notes again in blocks of several fixed
+// sizes, each case from a fresh instance. Writes what every case played, channel after channel, as the raw bytes of its
 // 32-bit samples into OUTPUT, and prints a line a case: the byte it starts at, its channels and
-// frames, its name. Built for each processor, so that two builds' outputs can be compared byte for
-// byte (same_outputs_test.sh); the first byte that differs then names the case and the frame.
+// frames, its name. Built for each processor and system, so that two builds' outputs can be
+// compared byte for byte (same_outputs_test.sh); the first byte that differs then names the case
+// and the frame. Where the tree has no LV2 bundle (Windows), it plays the VST 3 alone.
 // usage: quintarelo_scenario_outputs lv2|vst3 OUTPUT
 
+#if QUINTARELO_PLAYS_LV2
 #include "LilvInstrument.h"
+#endif
 #include "MidiScenarios.h"
 #include "RawKit.h"
 
@@ -20,7 +23,10 @@ using namespace quintarelo::test;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+// The rate of the re-blocked cases, and the others the scenario's own blocks play at besides: the
+// recordings' two rates and their double.
+constexpr double defaultRate = 48000.0;
+constexpr double otherRates[] = { 44100.0, 96000.0 };
 
 // The host's block sizes besides the scenario's own: one frame, a power of two each side of the
 // scenarios' own largest, and one that is none.
@@ -31,6 +37,7 @@ struct Case
     std::string name;
     std::vector<Block> blocks;
     int maxBlockSize;
+    double sampleRate;
 };
 
 std::vector<Case> allCases()
@@ -39,11 +46,14 @@ std::vector<Case> allCases()
 
     for (const auto& scenario : midiScenarios())
     {
-        cases.push_back ({ scenario.name, scenario.blocks, MidiScenario::maxBlockSize });
+        cases.push_back ({ scenario.name, scenario.blocks, MidiScenario::maxBlockSize, defaultRate });
+
+        for (double rate : otherRates)
+            cases.push_back ({ scenario.name + "_" + std::to_string ((int) rate) + "Hz", scenario.blocks, MidiScenario::maxBlockSize, rate });
 
         for (int blockSize : blockSizes)
             cases.push_back ({ scenario.name + "_" + std::to_string (blockSize),
-                               reblocked (notesOf (scenario.blocks), totalFramesOf (scenario.blocks), blockSize), blockSize });
+                               reblocked (notesOf (scenario.blocks), totalFramesOf (scenario.blocks), blockSize), blockSize, defaultRate });
     }
 
     return cases;
@@ -53,6 +63,7 @@ std::vector<Case> allCases()
 // could not be played.
 using Player = std::function<bool (const Case&, juce::AudioBuffer<float>& played)>;
 
+#if QUINTARELO_PLAYS_LV2
 bool playLv2 (const Case& c, juce::AudioBuffer<float>& played)
 {
     const LilvBundle bundle;
@@ -64,7 +75,7 @@ bool playLv2 (const Case& c, juce::AudioBuffer<float>& played)
         return false;
     }
 
-    LilvInstrument instrument (bundle, *plugin, sampleRate, c.maxBlockSize);
+    LilvInstrument instrument (bundle, *plugin, c.sampleRate, c.maxBlockSize);
 
     if (! instrument.isReady() || instrument.getNumAudioOutputs() != played.getNumChannels())
     {
@@ -93,6 +104,7 @@ bool playLv2 (const Case& c, juce::AudioBuffer<float>& played)
 
     return true;
 }
+#endif
 
 bool playVst3 (const Case& c, juce::AudioBuffer<float>& played)
 {
@@ -104,7 +116,7 @@ bool playVst3 (const Case& c, juce::AudioBuffer<float>& played)
         return false;
     }
 
-    RawKit kit (*module.getFactory(), c.maxBlockSize, sampleRate);
+    RawKit kit (*module.getFactory(), c.maxBlockSize, c.sampleRate);
 
     if (! kit.isReady())
         return false;
@@ -128,14 +140,21 @@ bool playVst3 (const Case& c, juce::AudioBuffer<float>& played)
 int main (int argc, char* argv[])
 {
     const std::string format = argc == 3 ? argv[1] : "";
+    Player play;
 
-    if (format != "lv2" && format != "vst3")
+    if (format == "vst3")
+        play = playVst3;
+#if QUINTARELO_PLAYS_LV2
+    else if (format == "lv2")
+        play = playLv2;
+#endif
+
+    if (play == nullptr)
     {
         std::cerr << "usage: quintarelo_scenario_outputs lv2|vst3 OUTPUT\n";
         return 2;
     }
 
-    const Player play = format == "lv2" ? Player (playLv2) : Player (playVst3);
     std::ofstream output (argv[2], std::ios::binary);
     std::streamoff written = 0;
 

@@ -30,9 +30,18 @@ reference_pid=$!
 tested_pid=$!
 
 compared=$(cmp "$scratch/reference.pipe" "$scratch/tested.pipe" 2>&1) && same=true || same=false
+
+# Past a difference the rest is of no use. A program under Wine holds a reading end of its pipe
+# itself, so that it never meets a broken pipe and would wait on the full pipe for ever.
+if [[ $same == false ]]; then
+    kill "$reference_pid" "$tested_pid" 2>/dev/null || true
+fi
+
 reference_status=0 tested_status=0
 wait "$reference_pid" || reference_status=$?
 wait "$tested_pid" || tested_status=$?
+# A Windows program ends its lines with a carriage return and a line feed.
+sed -i 's/\r$//' "$scratch/reference.cases" "$scratch/tested.cases"
 
 if [[ $same == false ]]; then
     # cmp's "differ: byte N", counted from 1; the case is the last that starts before it.
@@ -47,10 +56,10 @@ if [[ $same == false ]]; then
     fi
 fi
 
-# Where cmp stopped at a difference, the programs end on a broken pipe (status 141).
+# Where cmp stopped at a difference, the programs end on a broken pipe or are ended (status 141 or 143).
 for side in reference tested; do
     status_name=${side}_status
-    if [[ ${!status_name} -ne 0 && ! ( $same == false && ${!status_name} -eq 141 ) ]]; then
+    if [[ ${!status_name} -ne 0 && ! ( $same == false && ( ${!status_name} -eq 141 || ${!status_name} -eq 143 ) ) ]]; then
         cat "$scratch/$side.log" >&2
         fail "the $side program ended with status ${!status_name}"
     fi

@@ -1,7 +1,5 @@
 #include "PanelScreenshot.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,25 +93,11 @@ Ink findInk (const juce::Image& image, juce::Colour background)
     return ink;
 }
 
-// The panel as the editor is meant to paint it, drawn in this process by the framework's
-// software renderer, as the plug-in's window is: the look and feel's background, and "Hello
-// World!" in white, in the default font at a height of 15, fitted on one line into the whole
-// panel and centred both ways.
-juce::Image expectedPanel()
-{
-    juce::Image image (juce::Image::RGB, 400, 300, false, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (panelBackground());
-    g.setColour (juce::Colours::white);
-    g.setFont (15.0f);
-    g.drawFittedText ("Hello World!", image.getBounds(), juce::Justification::centred, 1);
-    return image;
-}
 } // namespace
 
-juce::Colour panelBackground()
+juce::Rectangle<int> inkBoundsOf (const juce::Image& image)
 {
-    return juce::LookAndFeel_V4().findColour (juce::ResizableWindow::backgroundColourId);
+    return findInk (image, panelBackground()).bounds;
 }
 
 juce::Image waitForSteadyPicture (const XDisplayReader& display, unsigned long window, const std::function<void (int milliseconds)>& letItPaint)
@@ -143,7 +127,7 @@ void saveScreenshot (const juce::Image& shot, const juce::File& file)
     EXPECT_TRUE (out.openedOk() && png.writeImageToStream (shot, out)) << "could not write " << file.getFullPathName();
 }
 
-void expectCentredWhiteTextOnTheBackground (const juce::Image& shot, const juce::File& expectedFile)
+void expectCentredWhiteTextOnTheBackground (const juce::Image& shot, const juce::File& expectedFile, const juce::Image& expected)
 {
     ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (400, 300));
 
@@ -178,9 +162,9 @@ void expectCentredWhiteTextOnTheBackground (const juce::Image& shot, const juce:
     EXPECT_LE (ink.worstTint, 0.05f);
     EXPECT_GE (ink.whitest, 0.9f);
 
-    // What the text says, and in what size and place: the plug-in and this process draw with the
-    // same framework and fonts, so every pixel must be the same.
-    const auto expected = expectedPanel();
+    // What the text says, and in what size and place: the plug-in and the process that drew the
+    // expected panel draw with the same framework and fonts, so every pixel must be the same.
+    ASSERT_EQ (expected.getBounds(), shot.getBounds()) << "no expected panel of the screenshot's size";
     const auto difference = differenceOf (shot, expected);
 
     if (difference.pixels > 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExpectedPanel.h"
 #include "XDisplayReader.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -8,9 +9,6 @@
 
 namespace quintarelo::test
 {
-// What the plug-in's panel is filled with: the background of the framework's default look and feel.
-juce::Colour panelBackground();
-
 // Grabs the window every 50 ms, letting it paint in between, until the display has shown the same
 // picture, of more than the one colour of an empty window, for half a second (or 15 s have gone).
 juce::Image waitForSteadyPicture (const XDisplayReader& display, unsigned long window, const std::function<void (int milliseconds)>& letItPaint);
@@ -19,8 +17,13 @@ juce::Image waitForSteadyPicture (const XDisplayReader& display, unsigned long w
 void saveScreenshot (const juce::Image& shot, const juce::File& file);
 
 // Expects what a person sees in the editor: a 400 × 300 panel of the background colour with one
-// line of antialiased white text centred in it, and nothing else, every pixel as this process
-// draws the panel. Prints the figures it measures; where pixels differ, saves the panel drawn here
-// as expectedFile, for a person to compare.
-void expectCentredWhiteTextOnTheBackground (const juce::Image& shot, const juce::File& expectedFile);
+// line of antialiased white text centred in it, and nothing else, every pixel as expected shows
+// the panel: by default as this process draws it, which is how the plug-in draws it where both
+// run on the same system. Prints the figures it measures; where pixels differ, saves the expected
+// panel as expectedFile, for a person to compare.
+void expectCentredWhiteTextOnTheBackground (const juce::Image& shot, const juce::File& expectedFile,
+                                            const juce::Image& expected = drawExpectedPanel());
+
+// The smallest area that holds every pixel of a panel that is not its background.
+juce::Rectangle<int> inkBoundsOf (const juce::Image& image);
 } // namespace quintarelo::test

@@ -100,6 +100,35 @@ std::vector<unsigned long> XDisplayReader::windowsOf (int processId, unsigned lo
     return windows;
 }
 
+std::vector<unsigned long> XDisplayReader::windowsNamed (const juce::String& title) const
+{
+    std::vector<unsigned long> windows;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int numChildren = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &numChildren) == 0)
+        return windows;
+
+    for (unsigned int i = 0; i < numChildren; ++i)
+    {
+        char* name = nullptr;
+
+        if (XFetchName (display, children[i], &name) != 0 && name != nullptr)
+        {
+            if (title == juce::String::fromUTF8 (name))
+                windows.push_back (children[i]);
+
+            XFree (name);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return windows;
+}
+
 void XDisplayReader::addWindowsBelow (unsigned long window, unsigned long pidAtom, int processId, std::vector<unsigned long>& windows) const
 {
     ::Window root = 0, parent = 0;

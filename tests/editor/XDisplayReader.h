@@ -32,6 +32,10 @@ public:
     // the given process id, as the framework and GTK mark theirs, each listed before those inside it.
     std::vector<unsigned long> windowsOf (int processId, unsigned long inside = 0) const;
 
+    // The top-level windows of the given title, as Wine names the X window of a Windows program's
+    // window, which it marks with no process id of this system.
+    std::vector<unsigned long> windowsNamed (const juce::String& title) const;
+
 private:
     void addWindowsBelow (unsigned long window, unsigned long pidAtom, int processId, std::vector<unsigned long>& windows) const;
     bool isWindowOf (unsigned long window, unsigned long pidAtom, int processId) const;

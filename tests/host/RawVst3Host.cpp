@@ -1,42 +1,36 @@
 #include "RawVst3Host.h"
+#include "RawVst3ModuleLoading.h"
 
 #include <algorithm>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace quintarelo::test
 {
 RawVst3Module::RawVst3Module (const char* path)
 {
-    handle = dlopen (path, RTLD_LAZY | RTLD_LOCAL);
+    handle = moduleLoading::open (path, error);
 
     if (handle == nullptr)
+        return;
+
+    const auto entryPoints = moduleLoading::find (handle);
+
+    if (! entryPoints.enter || ! entryPoints.exit || entryPoints.getFactory == nullptr)
     {
-        error = std::string ("dlopen failed: ") + dlerror();
+        error = std::string ("the module does not export ") + entryPoints.names;
         return;
     }
 
-    using EntryFunction = bool (*) (void*);
-    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
-
-    auto* moduleEntry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
-    auto* getPluginFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
-
-    if (moduleEntry == nullptr || getPluginFactory == nullptr || dlsym (handle, "ModuleExit") == nullptr)
-    {
-        error = "the module does not export ModuleEntry, ModuleExit and GetPluginFactory";
-        return;
-    }
-
-    entered = moduleEntry (handle);
+    exitModule = entryPoints.exit;
+    entered = entryPoints.enter();
 
     if (! entered)
     {
-        error = "ModuleEntry returned false";
+        error = "the module's entry function returned false";
         return;
     }
 
-    factory = getPluginFactory();
+    factory = entryPoints.getFactory();
 
     if (factory == nullptr)
         error = "GetPluginFactory returned null";
@@ -48,10 +42,10 @@ RawVst3Module::~RawVst3Module()
         factory->release();
 
     if (entered)
-        reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"))();
+        exitModule();
 
     if (handle != nullptr)
-        dlclose (handle);
+        moduleLoading::close (handle);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstevents.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace quintarelo::test
 {
 // The few pieces of a VST 3 host needed to talk to the bundle without any framework in between.
 
-// The bundle's shared object opened the way a VST 3 host on Linux opens it: dlopen, ModuleEntry
-// with the library handle, GetPluginFactory. The destructor undoes the steps in reverse.
+// The bundle's library opened the way a VST 3 host opens it: on Linux dlopen, ModuleEntry with
+// the library handle and GetPluginFactory; on Windows LoadLibrary, InitDll and GetPluginFactory
+// (RawVst3ModuleLoading.h). The destructor undoes the steps in reverse.
 class RawVst3Module
 {
 public:
@@ -25,6 +27,7 @@ public:
 
 private:
     void* handle = nullptr;
+    std::function<bool()> exitModule;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
     std::string error;
