@@ -28,13 +28,19 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
     return bytes;
 }
 
-// Each way this processor has of packing two channels, named.
+// Each way this build and this processor have of packing two channels, named.
 std::vector<std::pair<StereoPacking, std::string>> packingsHere()
 {
+#if defined(QUINTARELO_PORTABLE_PACKING)
+    return { { StereoPacking::portable, "one sample at a time" } };
+#elif defined(__x86_64__)
     if (fastestStereoPacking() == StereoPacking::avx2)
         return { { StereoPacking::sse2, "SSE2" }, { StereoPacking::avx2, "AVX2" } };
 
     return { { StereoPacking::sse2, "SSE2" } };
+#else
+    return { { StereoPacking::neon, "NEON" } };
+#endif
 }
 } // namespace
 
