@@ -4,7 +4,7 @@
 # project's root, as the last line. The same commit gives the same bytes, whatever the tree's path
 # and whatever was built in it before: the build stamps everything with the changelog's time.
 # With --arch arm64, cross-builds the arm64 tree (the arm64 preset, in build/arm64) and packages
-# that, without the renderer, which is not yet ported to aarch64.
+# that.
 # usage: package.sh [--arch amd64|arm64]
 set -euo pipefail
 
