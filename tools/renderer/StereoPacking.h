@@ -23,6 +23,24 @@ enum class StereoPacking
 #endif
 };
 
+// This build's packings, named, slowest first: a processor has each up to the fastest it has.
+struct NamedStereoPacking
+{
+    StereoPacking packing;
+    const char* name;
+};
+
+constexpr NamedStereoPacking stereoPackings[] = {
+#if defined(QUINTARELO_PORTABLE_PACKING)
+    { StereoPacking::portable, "one sample at a time" },
+#elif defined(__x86_64__)
+    { StereoPacking::sse2, "SSE2" },
+    { StereoPacking::avx2, "AVX2" },
+#else
+    { StereoPacking::neon, "NEON" },
+#endif
+};
+
 StereoPacking fastestStereoPacking() noexcept;
 
 #if ! defined(QUINTARELO_PORTABLE_PACKING) && defined(__x86_64__)
