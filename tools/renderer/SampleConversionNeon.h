@@ -5,14 +5,13 @@
 // arithmetic, which it would fuse into one multiply-add that rounds once without the unit's
 // contraction off. Included by SampleConversion.cpp alone.
 
-#include "IntegerPacking.h"
+#include "OneSampleAtATime.h"
 #include "SampleConversion.h"
 
 #include <juce_core/juce_core.h>
 
 #include <arm_neon.h>
 
-#include <algorithm>
 #include <limits>
 
 namespace quintarelo::render
@@ -69,12 +68,7 @@ void packStereoNeon (const float* left, const float* right, int numFrames, int* 
 #endif
 
     // What is left, or every frame on a big-endian processor.
-    if (const int rest = numFrames - frame; rest > 0)
-    {
-        convertToIntegers (left + frame, integers, rest);
-        convertToIntegers (right + frame, integers + rest, rest);
-        packIntegersAs<bytesPerSample> (integers, 2, rest, destination);
-    }
+    packStereoOneByOne<bytesPerSample> (left + frame, right + frame, numFrames - frame, integers, destination);
 }
 } // namespace
 
@@ -85,14 +79,8 @@ void convertToIntegers (const float* source, int* destination, int numSamples) n
     for (; i + 4 <= numSamples; i += 4)
         vst1q_s32 (destination + i, toIntegers (vld1q_f32 (source + i)));
 
-    if (const int rest = numSamples - i; rest > 0)
-    {
-        float samples[4] {};
-        int integers[4];
-        std::copy (source + i, source + numSamples, samples);
-        vst1q_s32 (integers, toIntegers (vld1q_f32 (samples)));
-        std::copy (integers, integers + rest, destination + i);
-    }
+    for (; i < numSamples; ++i)
+        destination[i] = toInteger (source[i]);
 }
 
 // Every aarch64 processor has NEON, and nothing wider is built.

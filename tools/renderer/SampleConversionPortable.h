@@ -4,29 +4,16 @@
 // sample at a time, on a processor that has no vector path here. Included by SampleConversion.cpp
 // alone.
 
-#include "IntegerPacking.h"
+#include "OneSampleAtATime.h"
 #include "SampleConversion.h"
 
-#include <juce_core/juce_core.h>
-
-#include <limits>
+#include <algorithm>
 
 namespace quintarelo::render
 {
-// As the framework's writer converts each sample.
 void convertToIntegers (const float* source, int* destination, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double sample = source[i];
-
-        if (sample <= -1.0)
-            destination[i] = std::numeric_limits<int>::min();
-        else if (sample >= 1.0)
-            destination[i] = std::numeric_limits<int>::max();
-        else
-            destination[i] = juce::roundToInt (std::numeric_limits<int>::max() * sample);
-    }
+    std::transform (source, source + numSamples, destination, toInteger);
 }
 
 StereoPacking fastestStereoPacking() noexcept
@@ -41,8 +28,6 @@ void packIntegers (const int* channels, int numChannels, int numFrames, int byte
 
 void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking, int* integers, char* destination) noexcept
 {
-    convertToIntegers (left, integers, numFrames);
-    convertToIntegers (right, integers + numFrames, numFrames);
-    packIntegers (integers, 2, numFrames, bytesPerSample, destination);
+    (bytesPerSample == 2 ? packStereoOneByOne<2> : packStereoOneByOne<3>) (left, right, numFrames, integers, destination);
 }
 } // namespace quintarelo::render

@@ -4,7 +4,7 @@
 // SSE2 baseline of every x86-64 processor, and on AVX2 where the processor has it. Included by
 // SampleConversion.cpp alone.
 
-#include "IntegerPacking.h"
+#include "OneSampleAtATime.h"
 #include "SampleConversion.h"
 
 #include <juce_core/juce_core.h>
