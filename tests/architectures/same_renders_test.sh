@@ -18,8 +18,7 @@ tested=("$@")
 
 source "$root/tests/release/checks.sh"
 
-[[ -x $reference ]] ||
-    { echo "FAIL: no reference renderer at $reference: build the x86-64 tests tree first (cmake --preset tests && cmake --build --preset tests)" >&2; exit 1; }
+needs_reference "$reference"
 
 cp "$root/tools/demo/demo-groove.mid" "$scratch/groove.mid"
 python3 "$root/tools/demo/write_grooves.py" dense "$scratch/dense.mid" --seconds 4 --bpm 137 >/dev/null
