@@ -2,7 +2,7 @@
 # Builds a Release of the plug-in and the renderer, installs the VST 3 bundle into ~/.vst3 and the
 # LV2 bundle into ~/.lv2, where hosts look for them, and the renderer with its man page into
 # ~/.local, then renders the demo groove through the installed renderer and VST 3 bundle into a
-# WAV and a PNG. On arm64, where the renderer is not yet ported, only the bundles.
+# WAV and a PNG.
 # usage: build-and-install.sh [--fetch-juce]
 set -euo pipefail
 
@@ -19,17 +19,9 @@ esac
 juce=$("$root/scripts/choose-juce.sh" "$@")
 "$root/scripts/install-packages.sh"
 
-# The renderer is not yet ported to aarch64, whose build has the bundles alone.
-targets=(Quintarelo_VST3 Quintarelo_LV2)
-with_renderer=false
-if [[ $(uname -m) == x86_64 ]]; then
-    # The renderer to install, which knows no build tree, and its man page, made of its --help.
-    targets+=(quintarelo-render-installed QuintareloCompressedDocs)
-    with_renderer=true
-fi
-
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS=OFF ${juce:+"$juce"} >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+# The renderer to install, which knows no build tree, and its man page, made of its --help.
+cmake --build "$build" --parallel "$(nproc)" --target Quintarelo_VST3 Quintarelo_LV2 quintarelo-render-installed QuintareloCompressedDocs
 
 for format in vst3 lv2; do
     bundle="$build/Quintarelo_artefacts/Release/${format^^}/Quintarelo.$format"
@@ -40,11 +32,6 @@ for format in vst3 lv2; do
     cp -r "$bundle" "$destination"
     echo "Installed $destination"
 done
-
-if [[ $with_renderer == false ]]; then
-    echo "No demo render: the renderer is not yet ported to $(uname -m)"
-    exit 0
-fi
 
 # Where Debian's ~/.profile puts ~/.local/bin on the PATH, and man finds the pages beside it.
 renderer="$HOME/.local/bin/quintarelo-render"

@@ -85,6 +85,8 @@ if [[ $arm64 == true ]]; then
     # (the binary-data generator, JUCE's LV2 helper) and the tests, with the arm64 C++ runtime.
     packages+=(crossbuild-essential-arm64 qemu-user
                libfreetype-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 libstdc++6:arm64)
+    # The renderer writes FLAC through arm64's libsndfile; CLI11 is headers, the same for both.
+    packages+=(libsndfile1-dev:arm64)
     # The tests built for arm64: GoogleTest, the lilv host's lilv and LV2 headers, and the engine
     # benchmark's Google Benchmark.
     packages+=(libgtest-dev:arm64 liblilv-dev:arm64 libbenchmark-dev:arm64)

@@ -4,9 +4,8 @@
 # project's root, as the last line. The same commit gives the same bytes, whatever the tree's path
 # and whatever was built in it before: the build stamps everything with the changelog's time.
 # With --arch arm64, cross-builds the arm64 tree (the arm64 preset, in build/arm64) and packages
-# that, without the renderer, which is not yet ported to aarch64. With --arch windows, cross-builds
-# the VST 3 bundle for Windows x64 (the windows preset, in build/windows) and makes its zip, the
-# download for Windows, instead of a Debian package.
+# that. With --arch windows, cross-builds the VST 3 bundle for Windows x64 (the windows preset, in
+# build/windows) and makes its zip, the download for Windows, instead of a Debian package.
 # usage: package.sh [--arch amd64|arm64|windows]
 set -euo pipefail
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks the C++ files' layout, builds the plug-in and every test program and runs the whole test
-# suite (the tests preset); then cross-builds both bundles for arm64 and runs that tree's suites
-# under qemu against the first tree (the arm64 preset), cross-builds the VST 3 bundle for Windows
-# and runs that tree's suites under Wine against the first tree (the windows preset), runs the
-# suite again with the bundle and the tests built under sanitizers, fuzzes the processor and the
-# renderer's MIDI reader for a minute each, and installs the Debian package in fresh Debian 12 and
-# 13 roots and builds from source in the Debian 13 one. With --quick, only the layout check and the
-# first: one build tree, every suite in it.
+# suite (the tests preset); then cross-builds both bundles and the renderer for arm64 and runs
+# that tree's suites under qemu against the first tree (the arm64 preset), cross-builds the VST 3
+# bundle for Windows and runs that tree's suites under Wine against the first tree (the windows
+# preset), runs the suite again with the bundle and the tests built under sanitizers, fuzzes the
+# processor and the renderer's MIDI reader for a minute each, and installs the Debian package in
+# fresh Debian 12 and 13 roots and builds from source in the Debian 13 one. With --quick, only the
+# layout check and the first: one build tree, every suite in it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

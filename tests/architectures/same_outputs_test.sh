@@ -16,8 +16,7 @@ tested=("$@")
 
 source "$(dirname "${BASH_SOURCE[0]}")/../release/checks.sh"
 
-[[ -x $reference ]] ||
-    { echo "FAIL: no reference program at $reference: build the x86-64 tests tree first (cmake --preset tests && cmake --build --preset tests)" >&2; exit 1; }
+needs_reference "$reference"
 
 mkfifo "$scratch/reference.pipe" "$scratch/tested.pipe"
 started=$SECONDS

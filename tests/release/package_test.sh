@@ -6,17 +6,17 @@
 # its URI, nothing lintian calls an error or a warning, and no path of the source or build folder
 # in any of its files. Its renderer, run under strace, must look for its bundle only in ~/.vst3 and
 # /usr/lib/vst3, then in that order. The package is for the Debian architecture given, its VST 3
-# library in the bundle's folder for the processor given (x86_64, aarch64); --without-renderer
-# checks a package without the renderer, which is not yet ported to aarch64.
+# library in the bundle's folder for the processor given (x86_64, aarch64). Another processor's
+# renderer runs under the emulator given, which strace then traces with it.
 set -euo pipefail
 
-usage="usage: package_test.sh BUILD-DIR SOURCE-ROOT DEBIAN-ARCHITECTURE PROCESSOR [--without-renderer]"
+usage="usage: package_test.sh BUILD-DIR SOURCE-ROOT DEBIAN-ARCHITECTURE PROCESSOR [EMULATOR AND ITS ARGUMENTS]"
 build=$(realpath "${1:?$usage}")
 root=$(realpath "${2:?$usage}")
 architecture=${3:?$usage}
 processor=${4:?$usage}
-with_renderer=true
-[[ ${5:-} == --without-renderer ]] && with_renderer=false
+shift 4
+emulator=("$@")
 
 source "$root/tests/release/checks.sh"
 
@@ -50,8 +50,7 @@ expected=(
     "-rw-r--r-- root/root ./usr/share/doc/quintarelo/CREDITS.md"
     "-rw-r--r-- root/root ./usr/share/doc/quintarelo/changelog.gz"
     "-rw-r--r-- root/root ./usr/share/doc/quintarelo/copyright"
-    "-rw-r--r-- root/root ./usr/share/lintian/overrides/quintarelo")
-[[ $with_renderer == true ]] && expected+=(
+    "-rw-r--r-- root/root ./usr/share/lintian/overrides/quintarelo"
     "-rwxr-xr-x root/root ./usr/bin/quintarelo-render"
     "-rw-r--r-- root/root ./usr/share/man/man1/quintarelo-render.1.gz")
 expected=$(printf '%s\n' "${expected[@]}" | sort)
@@ -82,8 +81,8 @@ done
 tree=$scratch/tree
 dpkg-deb -x "$deb" "$tree"
 
-binaries=(usr/lib/vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so)
-[[ $with_renderer == true ]] && binaries+=(usr/bin/quintarelo-render)
+binaries=(usr/lib/vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so
+          usr/bin/quintarelo-render)
 
 for binary in "${binaries[@]}"; do
     ! readelf -S "$tree/$binary" | grep -q '\.symtab' || fail "$binary is not stripped"
@@ -114,12 +113,6 @@ else
     fail "lintian is not installed (scripts/install-packages.sh --tests installs it)"
 fi
 
-# Without the renderer, which is not yet ported to aarch64, the package has no more to check.
-if [[ $with_renderer == false ]]; then
-    finish
-    exit
-fi
-
 page=$tree/usr/share/man/man1/quintarelo-render.1.gz
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
 [[ -z $warnings ]] || fail "the man page renders with warnings: $warnings"
@@ -133,10 +126,10 @@ mkdir -p "$home"
 cp "$root/tools/demo/demo-groove.mid" "$scratch/groove.mid"
 cd "$scratch"
 
-HOME=$home run_traced alone.log "$renderer" --tail 0 groove.mid alone.wav 2>/dev/null || true
+HOME=$home run_traced alone.log "${emulator[@]}" "$renderer" --tail 0 groove.mid alone.wav 2>/dev/null || true
 mkdir "$home/.vst3"
 cp -r "$tree/usr/lib/vst3/Quintarelo.vst3" "$home/.vst3/"
-HOME=$home run_traced users.log "$renderer" --tail 0 groove.mid users.wav >/dev/null || fail "the packaged renderer failed with the bundle in ~/.vst3"
+HOME=$home run_traced users.log "${emulator[@]}" "$renderer" --tail 0 groove.mid users.wav >/dev/null || fail "the packaged renderer failed with the bundle in ~/.vst3"
 [[ -s users.wav ]] || fail "the packaged renderer wrote no WAV file with the bundle in ~/.vst3"
 grep -qF "openat(AT_FDCWD, \"$home/.vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so\"" users.log ||
     fail "the packaged renderer did not load the bundle in ~/.vst3"

@@ -188,18 +188,18 @@ std::vector<BadInput> badInputs()
         { "PluginFolderNotNamedVst3", withPlugin ([] (const ScratchFolder& f) { f.get ("Kit").createDirectory(); return f.get ("Kit"); }), 1, "Kit: not a VST 3 bundle" },
         { "PluginBundleWithoutLibrary",
           withPlugin ([] (const ScratchFolder& f) { f.get ("Empty.vst3/Contents").createDirectory(); return f.get ("Empty.vst3"); }),
-          1, "not a VST 3 bundle for this machine: it has no Contents/x86_64-linux/Empty.so" },
+          1, "not a VST 3 bundle for this machine: it has no Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/Empty.so" },
         { "PluginLibraryIsNotALibrary",
           withPlugin ([] (const ScratchFolder& f) {
-              writeFile (f.get ("Broken.vst3/Contents/x86_64-linux/Broken.so"), textBytes ("not an ELF file"));
+              writeFile (f.get ("Broken.vst3/Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/Broken.so"), textBytes ("not an ELF file"));
               return f.get ("Broken.vst3");
           }),
           1, "Broken.vst3: the plug-in failed to load: " },
         { "PluginLibraryWithoutFactory",
           withPlugin ([] (const ScratchFolder& f) {
-              const auto library = f.get ("Plain.vst3/Contents/x86_64-linux/Plain.so");
+              const auto library = f.get ("Plain.vst3/Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/Plain.so");
               library.getParentDirectory().createDirectory();
-              juce::File ("/lib/x86_64-linux-gnu/libz.so.1").copyFileTo (library);
+              juce::File (QUINTARELO_LIBRARY_WITHOUT_FACTORY).copyFileTo (library);
               return f.get ("Plain.vst3");
           }),
           1, "Plain.vst3: the plug-in failed to load: its library exports no GetPluginFactory" },

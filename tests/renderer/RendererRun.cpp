@@ -43,7 +43,12 @@ pid_t spawn (const Spawn& what, const std::string& outPath, const std::string& e
     auto argv = what.command;
 
     if (what.runsTheRenderer)
+    {
+        for (const auto& word : juce::StringArray::fromTokens (QUINTARELO_EMULATOR, false))
+            argv.push_back (word.toStdString());
+
         argv.push_back (QUINTARELO_RENDERER_PATH);
+    }
 
     argv.insert (argv.end(), what.arguments.begin(), what.arguments.end());
     std::vector<std::string> environment (what.extraEnvironment);

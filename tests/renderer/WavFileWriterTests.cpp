@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace quintarelo::render;
@@ -28,13 +27,16 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
     return bytes;
 }
 
-// Each way this processor has of packing two channels, named.
-std::vector<std::pair<StereoPacking, std::string>> packingsHere()
+// Each way this build and this processor have of packing two channels.
+std::vector<NamedStereoPacking> packingsHere()
 {
-    if (fastestStereoPacking() == StereoPacking::avx2)
-        return { { StereoPacking::sse2, "SSE2" }, { StereoPacking::avx2, "AVX2" } };
+    std::vector<NamedStereoPacking> here;
 
-    return { { StereoPacking::sse2, "SSE2" } };
+    for (const auto& path : stereoPackings)
+        if (path.packing <= fastestStereoPacking())
+            here.push_back (path);
+
+    return here;
 }
 } // namespace
 

@@ -27,7 +27,10 @@ juce::AudioBuffer<float> awkwardSamples (int numChannels, int numFrames, juce::i
                               std::nextafter (-1.0f, 0.0f), std::nextafter (1.0f, 0.0f), 0.0f, -0.0f,
                               1.0e-40f, -1.0e-40f, 0.5f / 2147483647.0f, 1.5f / 2147483647.0f, 2.5f / 8388608.0f, 0.5f / 32768.0f,
                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN(), 3.0f, -7.5f, 0.25f };
+                              std::numeric_limits<float>::quiet_NaN(), 3.0f, -7.5f, 0.25f,
+                              // Products that round to a tie as doubles, and to the integer below it
+                              // in one fused multiply-add, with another highest 24 bits.
+                              0.5f + 0x1p-23f, -0.5f - 0x1p-23f };
     juce::Random random (seed);
     juce::AudioBuffer<float> audio (numChannels, numFrames);
 

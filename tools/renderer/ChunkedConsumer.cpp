@@ -1,17 +1,21 @@
 #include "ChunkedConsumer.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
+#include <algorithm>
 #include <cstdint>
 
 namespace quintarelo::render
 {
 namespace
 {
+#if defined(__SSE2__)
 // Zeros the samples with stores that go around the caches, so that their lines leave this core's
 // cache: the playing thread writing into them again then fetches them from memory, which costs it
 // far less than taking each line out of another core's cache.
-void streamZerosOver (float* samples, int numSamples) noexcept
+void zeroSamples (float* samples, int numSamples) noexcept
 {
     int i = 0;
 
@@ -24,6 +28,16 @@ void streamZerosOver (float* samples, int numSamples) noexcept
     for (; i < numSamples; ++i)
         samples[i] = 0.0f;
 }
+
+// The streamed stores land before the chunk is handed back.
+void finishZeroing() noexcept { _mm_sfence(); }
+#else
+// Other processors zero the samples through their caches: aarch64 has no intrinsic for a store
+// that goes around them, and plain stores in place of the streaming ones cost a render on x86-64
+// nothing measurable (docs/benchmarks.md).
+void zeroSamples (float* samples, int numSamples) noexcept { std::fill_n (samples, numSamples, 0.0f); }
+void finishZeroing() noexcept {}
+#endif
 } // namespace
 
 juce::AudioBuffer<float> ChunkedConsumer::filledFrames (Chunk& chunk)
@@ -150,10 +164,9 @@ void ChunkedConsumer::run()
         }
 
         for (int channel = 0; channel < chunk.audio.getNumChannels(); ++channel)
-            streamZerosOver (chunk.audio.getWritePointer (channel), chunk.numFrames);
+            zeroSamples (chunk.audio.getWritePointer (channel), chunk.numFrames);
 
-        // The streamed stores land before the chunk is handed back.
-        _mm_sfence();
+        finishZeroing();
 
         {
             const std::scoped_lock hold (lock);

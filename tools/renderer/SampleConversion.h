@@ -13,9 +13,9 @@ void convertToIntegers (const float* source, int* destination, int numSamples) n
 // 16 or 24 bits. The storage needs room for one 32-bit word past the last sample.
 void packIntegers (const int* channels, int numChannels, int numFrames, int bytesPerSample, char* destination) noexcept;
 
-// Two channels of floats as the same samples, converted and packed together, with integers as
-// room for the last few frames of each. The storage needs room for one 32-bit word past the last
-// sample.
+// Two channels of floats as the same samples, converted and packed together on the path given,
+// with integers as room for every frame of both, which the portable path converts there before
+// it packs them. The storage needs room for one 32-bit word past the last sample.
 void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking packing,
                  int* integers, char* destination) noexcept;
 } // namespace quintarelo::render

@@ -1,19 +1,52 @@
 #pragma once
 
+// The paths a build packs with are its processor's: SSE2 and AVX2 on x86-64, NEON on aarch64,
+// and one sample at a time on any other. A build can ask for that portable path alone
+// (QUINTARELO_PORTABLE_PACKING_ONLY), as the tests do to hold it to the framework's bytes here.
+#if defined(QUINTARELO_PORTABLE_PACKING_ONLY) || ! (defined(__x86_64__) || defined(__aarch64__))
+#define QUINTARELO_PORTABLE_PACKING
+#endif
+
 namespace quintarelo::render
 {
 // The instruction sets two channels of samples can be packed into a WAV file's 16- or 24-bit
-// samples with. Both give the bytes the framework's writer gives.
+// samples with. All give the bytes the framework's writer gives.
 enum class StereoPacking
 {
+#if defined(QUINTARELO_PORTABLE_PACKING)
+    portable // one sample at a time, on any processor
+#elif defined(__x86_64__)
     sse2, // the baseline of every x86-64 processor
     avx2  // eight frames at a time, where the processor has it
+#else
+    neon // the baseline of every aarch64 processor
+#endif
+};
+
+// This build's packings, named, slowest first: a processor has each up to the fastest it has.
+struct NamedStereoPacking
+{
+    StereoPacking packing;
+    const char* name;
+};
+
+constexpr NamedStereoPacking stereoPackings[] = {
+#if defined(QUINTARELO_PORTABLE_PACKING)
+    { StereoPacking::portable, "one sample at a time" },
+#elif defined(__x86_64__)
+    { StereoPacking::sse2, "SSE2" },
+    { StereoPacking::avx2, "AVX2" },
+#else
+    { StereoPacking::neon, "NEON" },
+#endif
 };
 
 StereoPacking fastestStereoPacking() noexcept;
 
+#if ! defined(QUINTARELO_PORTABLE_PACKING) && defined(__x86_64__)
 // Packs the frames of left and right, eight at a time, into the file's interleaved samples, and
 // returns how many it packed: all but the last few when there are not eight of them, which are
 // left to the caller. Stores run one 32-bit word past the packed samples.
 int packStereoAvx2 (const float* left, const float* right, int numFrames, int bytesPerSample, char* destination) noexcept;
+#endif
 } // namespace quintarelo::render

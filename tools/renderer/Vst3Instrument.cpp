@@ -13,10 +13,11 @@ namespace quintarelo::render
 {
 namespace
 {
-// The layout VST 3 hosts load on Linux: BUNDLE.vst3/Contents/x86_64-linux/BUNDLE.so.
+// The layout VST 3 hosts load on Linux, in the folder named after the processor:
+// BUNDLE.vst3/Contents/x86_64-linux/BUNDLE.so, or aarch64-linux.
 juce::String libraryPathIn (const juce::File& bundle)
 {
-    return "Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so";
+    return "Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/" + bundle.getFileNameWithoutExtension() + ".so";
 }
 
 void checkIsBundle (const juce::File& bundle)

@@ -1,0 +1,33 @@
+#pragma once
+
+// Float samples as the framework's integers and as the 16- and 24-bit samples of a file, one
+// sample at a time, on a processor that has no vector path here. Included by SampleConversion.cpp
+// alone.
+
+#include "OneSampleAtATime.h"
+#include "SampleConversion.h"
+
+#include <algorithm>
+
+namespace quintarelo::render
+{
+void convertToIntegers (const float* source, int* destination, int numSamples) noexcept
+{
+    std::transform (source, source + numSamples, destination, toInteger);
+}
+
+StereoPacking fastestStereoPacking() noexcept
+{
+    return StereoPacking::portable;
+}
+
+void packIntegers (const int* channels, int numChannels, int numFrames, int bytesPerSample, char* destination) noexcept
+{
+    (bytesPerSample == 2 ? packIntegersAs<2> : packIntegersAs<3>) (channels, numChannels, numFrames, destination);
+}
+
+void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking, int* integers, char* destination) noexcept
+{
+    (bytesPerSample == 2 ? packStereoOneByOne<2> : packStereoOneByOne<3>) (left, right, numFrames, integers, destination);
+}
+} // namespace quintarelo::render

@@ -1,0 +1,131 @@
+#pragma once
+
+// Float samples as the framework's integers and as the 16- and 24-bit samples of a file, on the
+// SSE2 baseline of every x86-64 processor, and on AVX2 where the processor has it. Included by
+// SampleConversion.cpp alone.
+
+#include "OneSampleAtATime.h"
+#include "SampleConversion.h"
+
+#include <juce_core/juce_core.h>
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace quintarelo::render
+{
+namespace
+{
+// Adding 1.5 * 2^52 rounds a double to a whole number in its lowest 32 bits, as the framework's
+// roundToInt does, NaN included.
+const auto roundingOffset = _mm_set1_pd (6755399441055744.0);
+const auto highest = _mm_set1_pd ((double) std::numeric_limits<int>::max());
+
+// Both samples times the highest integer, each rounded into the lowest 32 bits of its lane.
+__m128 roundedTimesHighest (__m128d samples)
+{
+    return _mm_castpd_ps (_mm_add_pd (_mm_mul_pd (samples, highest), roundingOffset));
+}
+
+// Four samples as four integers. Whether a sample clips is asked of the float itself, which
+// widening to a double does not change.
+__m128i toIntegers (__m128 samples)
+{
+    const auto low = roundedTimesHighest (_mm_cvtps_pd (samples));
+    const auto high = roundedTimesHighest (_mm_cvtps_pd (_mm_movehl_ps (samples, samples)));
+    const auto rounded = _mm_castps_si128 (_mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0))); // each lowest 32 bits
+
+    const auto below = _mm_castps_si128 (_mm_cmple_ps (samples, _mm_set1_ps (-1.0f)));
+    const auto above = _mm_castps_si128 (_mm_cmpge_ps (samples, _mm_set1_ps (1.0f)));
+    const auto inRange = _mm_andnot_si128 (_mm_or_si128 (below, above), rounded);
+    const auto lowest = _mm_and_si128 (below, _mm_set1_epi32 (std::numeric_limits<int>::min()));
+    const auto highestInteger = _mm_and_si128 (above, _mm_set1_epi32 (std::numeric_limits<int>::max()));
+    return _mm_or_si128 (inRange, _mm_or_si128 (lowest, highestInteger));
+}
+
+// Four 24-bit samples, each in the lowest three bytes of its lane, as twelve bytes in a row at the
+// bottom of the register.
+__m128i packed24 (__m128i samples)
+{
+    // Within each half, the second sample moves down against the first: six bytes, then two zeros.
+    const auto pairs = _mm_or_si128 (_mm_and_si128 (samples, _mm_set1_epi64x (0xffffff)),
+                                     _mm_and_si128 (_mm_srli_epi64 (samples, 8), _mm_set1_epi64x (0xffffff000000)));
+    return _mm_or_si128 (_mm_move_epi64 (pairs), _mm_slli_si128 (_mm_srli_si128 (pairs, 8), 6));
+}
+
+// Two channels of 16- or 24-bit samples, the usual case, converted and packed four frames at a
+// time without leaving the registers. A 24-bit store runs four bytes past its frames, into what
+// the next store overwrites, so the storage needs room for one word past the last sample.
+template <int bytesPerSample>
+void packStereoSse2 (const float* left, const float* right, int numFrames, int* integers, char* destination) noexcept
+{
+    int frame = 0;
+
+#if JUCE_LITTLE_ENDIAN
+    for (; frame + 4 <= numFrames; frame += 4, destination += 8 * bytesPerSample)
+    {
+        const auto l = toIntegers (_mm_loadu_ps (left + frame)), r = toIntegers (_mm_loadu_ps (right + frame));
+        const auto first = _mm_unpacklo_epi32 (l, r), second = _mm_unpackhi_epi32 (l, r);
+
+        if constexpr (bytesPerSample == 2)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination),
+                              _mm_packs_epi32 (_mm_srai_epi32 (first, 16), _mm_srai_epi32 (second, 16)));
+        }
+        else
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), packed24 (_mm_srli_epi32 (first, 8)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + 12), packed24 (_mm_srli_epi32 (second, 8)));
+        }
+    }
+#endif
+
+    // What is left, or every frame on a big-endian processor.
+    if (const int rest = numFrames - frame; rest > 0)
+    {
+        convertToIntegers (left + frame, integers, rest);
+        convertToIntegers (right + frame, integers + rest, rest);
+        packIntegersAs<bytesPerSample> (integers, 2, rest, destination);
+    }
+}
+} // namespace
+
+void convertToIntegers (const float* source, int* destination, int numSamples) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), toIntegers (_mm_loadu_ps (source + i)));
+
+    if (const int rest = numSamples - i; rest > 0)
+    {
+        float samples[4] {};
+        int integers[4];
+        std::copy (source + i, source + numSamples, samples);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (integers), toIntegers (_mm_loadu_ps (samples)));
+        std::copy (integers, integers + rest, destination + i);
+    }
+}
+
+StereoPacking fastestStereoPacking() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? StereoPacking::avx2 : StereoPacking::sse2;
+}
+
+void packIntegers (const int* channels, int numChannels, int numFrames, int bytesPerSample, char* destination) noexcept
+{
+    (bytesPerSample == 2 ? packIntegersAs<2> : packIntegersAs<3>) (channels, numChannels, numFrames, destination);
+}
+
+void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking packing,
+                 int* integers, char* destination) noexcept
+{
+    const int packed = packing == StereoPacking::avx2 ? packStereoAvx2 (left, right, numFrames, bytesPerSample, destination) : 0;
+
+    (bytesPerSample == 2 ? packStereoSse2<2> : packStereoSse2<3>) (left + packed, right + packed, numFrames - packed, integers,
+                                                                   destination + packed * 2 * bytesPerSample);
+}
+} // namespace quintarelo::render
