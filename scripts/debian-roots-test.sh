@@ -35,10 +35,13 @@ else
     package="$root/$("$root/scripts/package.sh" | tail -n 1)"
 fi
 
+# Called where a failure is handled (after ||), where set -e stops nothing inside it: the status
+# is kept by hand.
 timed() {
-    local started=$SECONDS
-    "$@"
+    local started=$SECONDS status=0
+    "$@" || status=$?
     echo "Took $(( SECONDS - started )) s: $(basename "$2") ${*:3}"
+    return "$status"
 }
 
 # The Debian 12 root waits mostly on downloads and dpkg, so it runs beside the Debian 13 ones.
