@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Copies the build's renderer and bundle elsewhere, laid out as the build tree lays them out, and
 # renders without --plugin and with no bundle in ~/.vst3: the copy must play the bundle beside
-# it, and look at nothing in the tree it was built in. Its --help looks at no bundle at all.
+# it, and look at nothing in the tree it was built in. Its --help looks at no bundle at all. What
+# it looks at is watched under strace: where strace cannot trace, the test is skipped.
 set -euo pipefail
 
 usage="usage: moved_build_tree_test.sh RENDERER BUNDLE BUILD-DIR GROOVE.mid"
@@ -11,6 +12,11 @@ build=${3:?$usage}
 groove=${4:?$usage}
 
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+if reason=$(strace_refused); then
+    skip "$reason"
+    finish
+fi
 
 moved=$scratch/moved
 moved_renderer=$moved/${renderer#"$build"/}
