@@ -4,8 +4,9 @@
 # and whose LV2 host must render a groove through the LV2 bundle in /usr/lib/lv2; in Debian 13 it
 # also renders through the installed VST 3 bundle with the packaged renderer, and builds the
 # project from source there, whose LV2 bundle in ~/.lv2 renders in Ardour too. Each render is
-# checked against the engine model bit for bit. Needs root and the Debian package archive.
-# The roots' base systems and downloaded packages are kept in ~/.cache/quintarelo/debian-roots.
+# checked against the engine model bit for bit. Needs root (through sudo when run as a user) and
+# the Debian package archive. The roots' base systems and downloaded packages are kept in root's
+# ~/.cache/quintarelo/debian-roots.
 # usage: debian-roots-test.sh [--package PACKAGE.deb]
 set -euo pipefail
 
@@ -15,9 +16,20 @@ roots="$root/tests/debian-roots"
 
 "$root/scripts/install-packages.sh" --tests
 
+# Making and mounting the roots takes root: a user's run gets it through sudo, as the packages'
+# installation does, and builds as the user.
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    as_root=(sudo)
+    sudo true || {
+        echo "FAIL: the Debian-root tests need root (debootstrap, chroot and mounts), through sudo when run as a user" >&2
+        exit 1
+    }
+fi
+
 # Each root is made and mounted in a mount namespace of its own, which a chroot whose root is not
 # a mount point (as package builders use) cannot make: there the tests are skipped, saying why.
-if [[ $(id -u) -eq 0 ]] && ! reason=$(unshare --mount --propagation private true 2>&1); then
+if ! reason=$("${as_root[@]}" unshare --mount --propagation private true 2>&1); then
     echo "Skipped the Debian-root tests: this machine cannot make a mount namespace for their roots: $reason"
     exit 0
 fi
@@ -35,22 +47,26 @@ else
     package="$root/$("$root/scripts/package.sh" | tail -n 1)"
 fi
 
-timed() {
-    local started=$SECONDS
-    "$@"
-    echo "Took $(( SECONDS - started )) s: $(basename "$2") ${*:3}"
+# root_test SCRIPT ARGUMENTS...: runs one of the tests' scripts as root and says how long it took.
+# Called where a failure is handled (after ||), where set -e stops nothing inside it: the status
+# is kept by hand.
+root_test() {
+    local started=$SECONDS status=0
+    "${as_root[@]}" bash "$roots/$1" "${@:2}" || status=$?
+    echo "Took $(( SECONDS - started )) s: $*"
+    return "$status"
 }
 
 # The Debian 12 root waits mostly on downloads and dpkg, so it runs beside the Debian 13 ones.
 bookworm_log="$root/build/debian-roots-bookworm.log"
 mkdir -p "$root/build"
-timed bash "$roots/install_test.sh" bookworm "$package" "$groove_check" >"$bookworm_log" 2>&1 &
+root_test install_test.sh bookworm "$package" "$groove_check" >"$bookworm_log" 2>&1 &
 bookworm=$!
 
 # A failure still waits for the Debian 12 root, which cleans up after itself.
 status=0
-timed bash "$roots/install_test.sh" trixie "$package" "$groove_check" "$checker" || status=$?
-[[ $status -ne 0 ]] || timed bash "$roots/source_build_test.sh" trixie "$groove_check" || status=$?
+root_test install_test.sh trixie "$package" "$groove_check" "$checker" || status=$?
+[[ $status -ne 0 ]] || root_test source_build_test.sh trixie "$groove_check" || status=$?
 
 bookworm_status=0
 wait "$bookworm" || bookworm_status=$?

@@ -61,8 +61,9 @@ if [[ $testing == true ]]; then
     # core bundle (lv2-dev, which also brings lv2_validate, whose checker is sordi's), and
     # lilv's tools that read the bundle as hosts do.
     packages+=(liblilv-dev lv2-dev sordi lilv-utils)
-    # The release tests install the package in fresh Debian roots.
-    packages+=(debootstrap)
+    # The release tests install the package in fresh Debian roots, and build there the working
+    # tree, copied as git lists it.
+    packages+=(debootstrap git)
     # The renderer's tests trace it with strace: its calls to the file system, to see each file on
     # the disk before it is named and where it looks for its bundle, and with a display, its
     # connections and processes. They also write on a FAT volume, which cannot make a file without

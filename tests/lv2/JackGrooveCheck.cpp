@@ -160,12 +160,20 @@ public:
     std::vector<jack_port_t*> ports;
     juce::AudioBuffer<float> recording;
     std::atomic<juce::int64> framesRecorded { 0 };
+    // The groove's frame after the recorder's last cycle: past the end once the groove is over,
+    // even when an xrun kept the recorder out of the cycles that held the last frames.
+    std::atomic<juce::int64> framesPassed { 0 };
 
     int process (jack_nframes_t numFrames)
     {
         const auto first = start.grooveFrameOf (jack_last_frame_time (client.handle), client.origin);
 
-        if (first < 0 || first >= recording.getNumSamples())
+        if (first < 0)
+            return 0;
+
+        framesPassed.store (first + numFrames);
+
+        if (first >= recording.getNumSamples())
             return 0;
 
         const auto count = (int) std::min<juce::int64> (numFrames, recording.getNumSamples() - first);
@@ -288,8 +296,10 @@ int check (const char* server, const juce::String& host)
     start.startAtOrAfter (jack_frame_time (handle) + 8 * period);
     const auto playing = std::chrono::milliseconds (2000 + 1000 * totalFrames / sampleRate);
 
-    if (! waitFor ([&] { return recorder.framesRecorded.load() == totalFrames; }, playing * 3))
-        return fail ("recorded " + std::to_string (recorder.framesRecorded.load()) + " of " + std::to_string (totalFrames) + " frames");
+    const auto recordedTooFew = [&] { return fail ("recorded " + std::to_string (recorder.framesRecorded.load()) + " of " + std::to_string (totalFrames) + " frames"); };
+
+    if (! waitFor ([&] { return recorder.framesPassed.load() >= totalFrames; }, playing * 3))
+        return recordedTooFew();
 
     const auto xruns = player.client.xruns.load() - xrunsBefore;
     jack_deactivate (player.client.handle);
@@ -297,13 +307,16 @@ int check (const char* server, const juce::String& host)
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startedAt).count();
     std::cout << "period " << period << " frames at " << rate << " Hz: " << player.notesSent.load() << " of " << groove.size()
-              << " notes sent, " << totalFrames << " frames recorded, " << xruns << " xruns while playing, " << seconds << " s\n";
+              << " notes sent, " << recorder.framesRecorded.load() << " of " << totalFrames << " frames recorded, " << xruns << " xruns while playing, " << seconds << " s\n";
 
     if (xruns > 0)
     {
         std::cout << "SKIPPED: the server had " << xruns << " xruns while the groove played at a period of " << period << " frames\n";
         return 77;
     }
+
+    if (recorder.framesRecorded.load() != totalFrames)
+        return recordedTooFew();
 
     if (player.client.oddCycles.load() > 0 || recorder.client.oddCycles.load() > 0)
         return fail ("cycles of another length than the period " + std::to_string (period));

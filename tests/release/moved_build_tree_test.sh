@@ -3,7 +3,8 @@
 # renders without --plugin and with no bundle in ~/.vst3: the copy must play the bundle beside
 # it, and look at nothing in the tree it was built in. Its --help looks at no bundle at all. The
 # bundle keeps its library in the folder given (x86_64-linux, aarch64-linux); another processor's
-# renderer runs under the emulator given, which strace then traces with it.
+# renderer runs under the emulator given, which strace then traces with it. What it looks at is
+# watched under strace: where strace cannot trace, the test is skipped.
 set -euo pipefail
 
 usage="usage: moved_build_tree_test.sh RENDERER BUNDLE BUILD-DIR GROOVE.mid LIBRARY-FOLDER [EMULATOR AND ITS ARGUMENTS]"
@@ -16,6 +17,11 @@ shift 5
 emulator=("$@")
 
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+if reason=$(strace_refused); then
+    skip "$reason"
+    finish
+fi
 
 moved=$scratch/moved
 moved_renderer=$moved/${renderer#"$build"/}

@@ -5,9 +5,10 @@
 # man page that renders cleanly, the licences, in each bundle too, the LV2 bundle found there by
 # its URI, nothing lintian calls an error or a warning, and no path of the source or build folder
 # in any of its files. Its renderer, run under strace, must look for its bundle only in ~/.vst3 and
-# /usr/lib/vst3, then in that order. The package is for the Debian architecture given, its VST 3
-# library in the bundle's folder for the processor given (x86_64, aarch64). Another processor's
-# renderer runs under the emulator given, which strace then traces with it.
+# /usr/lib/vst3, then in that order; where strace cannot trace, that is left out and the test
+# skipped. The package is for the Debian architecture given, its VST 3 library in the bundle's
+# folder for the processor given (x86_64, aarch64). Another processor's renderer runs under the
+# emulator given, which strace then traces with it.
 set -euo pipefail
 
 usage="usage: package_test.sh BUILD-DIR SOURCE-ROOT DEBIAN-ARCHITECTURE PROCESSOR [EMULATOR AND ITS ARGUMENTS]"
@@ -119,29 +120,33 @@ warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "quintarelo-render \[options\] IN.mid OUT.wav" ||
     fail "the man page shows no synopsis of the command"
 
-# Run from the package's tree, with an empty home folder, then with the bundle in ~/.vst3.
-renderer=$tree/usr/bin/quintarelo-render
-home=$scratch/home
-mkdir -p "$home"
-cp "$root/tools/demo/demo-groove.mid" "$scratch/groove.mid"
-cd "$scratch"
+if reason=$(strace_refused); then
+    skip "where the packaged renderer looks for its bundle: $reason"
+else
+    # Run from the package's tree, with an empty home folder, then with the bundle in ~/.vst3.
+    renderer=$tree/usr/bin/quintarelo-render
+    home=$scratch/home
+    mkdir -p "$home"
+    cp "$root/tools/demo/demo-groove.mid" "$scratch/groove.mid"
+    cd "$scratch"
 
-HOME=$home run_traced alone.log "${emulator[@]}" "$renderer" --tail 0 groove.mid alone.wav 2>/dev/null || true
-mkdir "$home/.vst3"
-cp -r "$tree/usr/lib/vst3/Quintarelo.vst3" "$home/.vst3/"
-HOME=$home run_traced users.log "${emulator[@]}" "$renderer" --tail 0 groove.mid users.wav >/dev/null || fail "the packaged renderer failed with the bundle in ~/.vst3"
-[[ -s users.wav ]] || fail "the packaged renderer wrote no WAV file with the bundle in ~/.vst3"
-grep -qF "openat(AT_FDCWD, \"$home/.vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so\"" users.log ||
-    fail "the packaged renderer did not load the bundle in ~/.vst3"
+    HOME=$home run_traced alone.log "${emulator[@]}" "$renderer" --tail 0 groove.mid alone.wav 2>/dev/null || true
+    mkdir "$home/.vst3"
+    cp -r "$tree/usr/lib/vst3/Quintarelo.vst3" "$home/.vst3/"
+    HOME=$home run_traced users.log "${emulator[@]}" "$renderer" --tail 0 groove.mid users.wav >/dev/null || fail "the packaged renderer failed with the bundle in ~/.vst3"
+    [[ -s users.wav ]] || fail "the packaged renderer wrote no WAV file with the bundle in ~/.vst3"
+    grep -qF "openat(AT_FDCWD, \"$home/.vst3/Quintarelo.vst3/Contents/${processor}-linux/Quintarelo.so\"" users.log ||
+        fail "the packaged renderer did not load the bundle in ~/.vst3"
 
-for log in alone.log users.log; do
-    ! traced_paths "$log" | grep -F -e "$root" -e "$build" || fail "the packaged renderer looked into the source or build folder ($log, above)"
-    ! traced_paths "$log" | grep -F .vst3 | grep -v -e "^$home/.vst3/Quintarelo.vst3" -e "^/usr/lib/vst3/Quintarelo.vst3" ||
-        fail "the packaged renderer looked for a bundle outside ~/.vst3 and /usr/lib/vst3 ($log, above)"
-done
+    for log in alone.log users.log; do
+        ! traced_paths "$log" | grep -F -e "$root" -e "$build" || fail "the packaged renderer looked into the source or build folder ($log, above)"
+        ! traced_paths "$log" | grep -F .vst3 | grep -v -e "^$home/.vst3/Quintarelo.vst3" -e "^/usr/lib/vst3/Quintarelo.vst3" ||
+            fail "the packaged renderer looked for a bundle outside ~/.vst3 and /usr/lib/vst3 ($log, above)"
+    done
 
-mapfile -t searched < <(grep -oE "\"($home/.vst3|/usr/lib/vst3)/Quintarelo.vst3\"" alone.log | tr -d '"' | awk '!seen[$0]++')
-[[ ${searched[*]} == "$home/.vst3/Quintarelo.vst3 /usr/lib/vst3/Quintarelo.vst3" ]] ||
-    fail "with no bundle in ~/.vst3, the packaged renderer looked for one in: ${searched[*]:-nothing} (not ~/.vst3, then /usr/lib/vst3)"
+    mapfile -t searched < <(grep -oE "\"($home/.vst3|/usr/lib/vst3)/Quintarelo.vst3\"" alone.log | tr -d '"' | awk '!seen[$0]++')
+    [[ ${searched[*]} == "$home/.vst3/Quintarelo.vst3 /usr/lib/vst3/Quintarelo.vst3" ]] ||
+        fail "with no bundle in ~/.vst3, the packaged renderer looked for one in: ${searched[*]:-nothing} (not ~/.vst3, then /usr/lib/vst3)"
+fi
 
 finish

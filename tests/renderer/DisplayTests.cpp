@@ -5,6 +5,7 @@
 // renderer. strace -f records every connection and every process the renderer makes.
 
 #include "RendererRun.h"
+#include "SyscallTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,9 @@ const DisplayCase displayCases[] = {
 
 TEST (RendererDisplay, ARenderWithADisplayConnectsToNothingAndStartsNoProcess)
 {
+    if (const auto reason = whyStraceCannotTrace())
+        GTEST_SKIP() << *reason;
+
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run the tests under scripts/with-display.sh";
     const MovingWindow movingWindow;
     ASSERT_TRUE (movingWindow.isOpen()) << "cannot open the display " << std::getenv ("DISPLAY");

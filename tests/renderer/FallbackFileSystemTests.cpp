@@ -83,6 +83,9 @@ protected:
 
 TEST_F (FileSystemWithoutUnnamedFiles, GetsTheSameFilesOnTheDiskBeforeTheSummary)
 {
+    if (const auto reason = whyStraceCannotTrace())
+        GTEST_SKIP() << *reason;
+
     const auto reference = scratch.get ("reference.wav");
     ASSERT_EQ (runRenderer (arguments ({}, reference)).exitStatus, 0);
 

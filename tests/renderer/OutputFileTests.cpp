@@ -207,6 +207,9 @@ TEST (InterruptedRender, LeavesNoFileOfAnyName)
 // there: new files, and files replaced with --force.
 TEST (RenderedFile, IsOnTheDiskBeforeTheSummary)
 {
+    if (const auto reason = whyStraceCannotTrace())
+        GTEST_SKIP() << *reason;
+
     for (const bool replacing : { false, true })
     {
         SCOPED_TRACE (replacing ? "replacing" : "new");

@@ -126,6 +126,21 @@ bool flushedBetween (const std::vector<Syscall>& calls, size_t after, size_t bef
 }
 } // namespace
 
+std::optional<std::string> whyStraceCannotTrace()
+{
+    static const auto reason = []() -> std::optional<std::string> {
+        const auto probe = runCommand ({ "strace", "-f", "-qq", "-o", "/dev/null", "true" });
+
+        // Only ptrace refused is the machine's lack; strace failing otherwise fails the tests.
+        if (probe.exitStatus <= 0 || probe.err.find ("PTRACE") == std::string::npos)
+            return {};
+
+        return "strace cannot trace a program here: " + juce::StringArray::fromLines (juce::String (probe.err).trim()).joinIntoString ("; ").toStdString();
+    }();
+
+    return reason;
+}
+
 TracedRun runRendererTraced (const std::vector<std::string>& arguments)
 {
     const juce::TemporaryFile trace (".strace");

@@ -2,6 +2,7 @@
 
 #include "RendererRun.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct TracedRun
     RunResult run;
     std::vector<Syscall> calls; // in the order they ended, every thread's
 };
+
+// Why strace cannot trace a program on this machine, where ptrace is refused (some containers'
+// seccomp profiles forbid it); nothing where it can, or where strace is missing or fails for
+// another reason, which is no reason to skip a test.
+std::optional<std::string> whyStraceCannotTrace();
 
 // Runs the renderer under strace, following its threads, and keeps the calls that open files,
 // name them, flush them to the disk and write, stdout's summary included.
