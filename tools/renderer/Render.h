@@ -50,8 +50,8 @@ enum class BlockEnds
 
 // The most events one call of play() hands on where blocks end at events. A frame with more has
 // the rest played first in blocks of no frames at that frame: a plug-in built on JUCE puts each
-// event of a call into a buffer by walking past the ones before it, so that one call of a
-// million events would take hours.
+// event of a call into a buffer by walking past the ones before it, so that a call's time grows
+// with the square of its events.
 constexpr size_t mostEventsPerBlock = 1024;
 
 // Plays totalFrames frames in blocks of at most blockSize (the last one shorter), ending where
