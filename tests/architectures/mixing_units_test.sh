@@ -3,16 +3,16 @@
 # the plug-in's that include its mixing templates and the engine model, and the renderer's sample
 # conversion and tempo map. Then that the mixers in the built library, and the sample conversion
 # in the built renderer, hold multiplies and adds and no fused multiply-add, whose single rounding
-# would change the bits.
-# usage: mixing_units_test.sh BUILD-DIR SOURCE-ROOT OBJDUMP LIBRARY RENDERER
+# would change the bits. A tree without the renderer (Windows') checks the plug-in's alone.
+# usage: mixing_units_test.sh BUILD-DIR SOURCE-ROOT OBJDUMP LIBRARY [RENDERER]
 set -euo pipefail
 
-usage="usage: mixing_units_test.sh BUILD-DIR SOURCE-ROOT OBJDUMP LIBRARY RENDERER"
+usage="usage: mixing_units_test.sh BUILD-DIR SOURCE-ROOT OBJDUMP LIBRARY [RENDERER]"
 build=$(realpath "${1:?$usage}")
 root=$(realpath "${2:?$usage}")
 objdump=${3:?$usage}
 library=${4:?$usage}
-renderer=${5:?$usage}
+renderer=${5:-}
 
 source "$root/tests/release/checks.sh"
 
@@ -40,7 +40,10 @@ for entry in json.load(open(sys.argv[1])):
     done <<<"$compiled"
 done
 
-for unit in plugin/VoiceEngine.cpp tests/support/DrumEngineModel.cpp tools/renderer/SampleConversion.cpp tools/renderer/MidiSchedule.cpp; do
+rounding_units=(plugin/VoiceEngine.cpp tests/support/DrumEngineModel.cpp)
+[[ -z $renderer ]] || rounding_units+=(tools/renderer/SampleConversion.cpp tools/renderer/MidiSchedule.cpp)
+
+for unit in "${rounding_units[@]}"; do
     [[ " ${checked[*]} " == *" $unit "* ]] || fail "$unit, which rounds on every processor, is not compiled in $build"
 done
 
@@ -65,5 +68,5 @@ check_functions() {
 
 echo "${#checked[@]} units with contraction off: ${checked[*]}"
 check_functions mixing "$library" '^[0-9a-f]+ <mixVoiceGroup'
-check_functions "sample conversion" "$renderer" '<(void )?quintarelo::render::(\(anonymous namespace\)::)?(convertToIntegers|packStereo|toIntegers)'
+[[ -z $renderer ]] || check_functions "sample conversion" "$renderer" '<(void )?quintarelo::render::(\(anonymous namespace\)::)?(convertToIntegers|packStereo|toIntegers)'
 finish

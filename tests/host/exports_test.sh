@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what a bundle's library exports: exactly the given entry points, with --kit-resources also
 # the embedded resources of the kit's manifest and their lookup, nothing else of its own, and no
-# symbol left for the host's loader to resolve. NM and LDD name other tools than nm and ldd -r, as
+# symbol left for the host's loader to resolve; and that a host's unloading leaves it mapped, for
+# the framework's threads that are still on their way out. NM and LDD name other tools than nm and ldd -r, as
 # for a library built for another processor (LDD then runs quintarelo_load_now under the emulator).
 set -euo pipefail
 
@@ -45,4 +46,7 @@ if [[ -n $undefined ]]; then
     exit 1
 fi
 
-echo "PASS: $(wc -l <<<"$exported") exported symbols, all resolved: $(paste -sd ' ' <<<"$exported")"
+readelf -d "$library" | grep -E "FLAGS_1.* NODELETE" >/dev/null ||
+    { echo "FAIL: the library can be unloaded under a thread of its own (no NODELETE flag)" >&2; exit 1; }
+
+echo "PASS: $(wc -l <<<"$exported") exported symbols, all resolved, never unloaded: $(paste -sd ' ' <<<"$exported")"
