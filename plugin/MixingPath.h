@@ -20,9 +20,7 @@ bool useMixingPath (VellamoroMixingPath path) noexcept;
 VellamoroMixingPath currentMixingPath() noexcept;
 
 // The group mixers of each path this architecture has.
-#if defined(__aarch64__)
-void mixVoiceGroupNeon (float* const* outputs, int numOutputs, VoiceGroup& group);
-#else
-void mixVoiceGroupSse2 (float* const* outputs, int numOutputs, VoiceGroup& group);
+void mixVoiceGroupBaseline (float* const* outputs, int numOutputs, VoiceGroup& group);
+#if ! defined(__aarch64__)
 void mixVoiceGroupAvx2 (float* const* outputs, int numOutputs, VoiceGroup& group);
 #endif

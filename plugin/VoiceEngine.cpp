@@ -10,14 +10,14 @@ namespace
 {
 #if defined(__aarch64__)
 // NEON is the only path: every aarch64 processor has it, and nothing wider is built.
-constexpr VoiceGroupMixer baselineMixer = mixVoiceGroupNeon, avx2Mixer = nullptr;
+constexpr VoiceGroupMixer avx2Mixer = nullptr;
 #else
-constexpr VoiceGroupMixer baselineMixer = mixVoiceGroupSse2, avx2Mixer = mixVoiceGroupAvx2;
+constexpr VoiceGroupMixer avx2Mixer = mixVoiceGroupAvx2;
 #endif
 
 VoiceGroupMixer mixerFor (VellamoroMixingPath path) noexcept
 {
-    return path == VellamoroMixingPath::avx2 ? avx2Mixer : baselineMixer;
+    return path == VellamoroMixingPath::avx2 ? avx2Mixer : mixVoiceGroupBaseline;
 }
 
 // Chosen when the library is loaded, so that the audio thread never meets a first-use guard; read
@@ -25,22 +25,17 @@ VoiceGroupMixer mixerFor (VellamoroMixingPath path) noexcept
 std::atomic<VoiceGroupMixer> chosenMixer { mixerFor (fastestMixingPath()) };
 } // namespace
 
-#if defined(__aarch64__)
-void mixVoiceGroupNeon (float* const* outputs, int numOutputs, VoiceGroup& group)
+void mixVoiceGroupBaseline (float* const* outputs, int numOutputs, VoiceGroup& group)
 {
     mixGroup<FourLanes> (outputs, numOutputs, group);
 }
 
+#if defined(__aarch64__)
 VellamoroMixingPath fastestMixingPath() noexcept
 {
     return VellamoroMixingPath::baseline;
 }
 #else
-void mixVoiceGroupSse2 (float* const* outputs, int numOutputs, VoiceGroup& group)
-{
-    mixGroup<FourLanes> (outputs, numOutputs, group);
-}
-
 VellamoroMixingPath fastestMixingPath() noexcept
 {
     // Needed before the first query when called from the library's constructors, as above.
