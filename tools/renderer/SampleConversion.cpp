@@ -12,3 +12,13 @@
 #elif defined(__aarch64__)
 #include "SampleConversionNeon.h"
 #endif
+
+#include "OneSampleAtATime.h"
+
+namespace quintarelo::render
+{
+void packIntegers (const int* channels, int numChannels, int numFrames, int bytesPerSample, char* destination) noexcept
+{
+    (bytesPerSample == 2 ? packIntegersAs<2> : packIntegersAs<3>) (channels, numChannels, numFrames, destination);
+}
+} // namespace quintarelo::render

@@ -89,11 +89,6 @@ StereoPacking fastestStereoPacking() noexcept
     return StereoPacking::neon;
 }
 
-void packIntegers (const int* channels, int numChannels, int numFrames, int bytesPerSample, char* destination) noexcept
-{
-    (bytesPerSample == 2 ? packIntegersAs<2> : packIntegersAs<3>) (channels, numChannels, numFrames, destination);
-}
-
 void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking, int* integers, char* destination) noexcept
 {
     (bytesPerSample == 2 ? packStereoNeon<2> : packStereoNeon<3>) (left, right, numFrames, integers, destination);

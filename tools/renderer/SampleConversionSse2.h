@@ -83,12 +83,7 @@ void packStereoSse2 (const float* left, const float* right, int numFrames, int* 
 #endif
 
     // What is left, or every frame on a big-endian processor.
-    if (const int rest = numFrames - frame; rest > 0)
-    {
-        convertToIntegers (left + frame, integers, rest);
-        convertToIntegers (right + frame, integers + rest, rest);
-        packIntegersAs<bytesPerSample> (integers, 2, rest, destination);
-    }
+    packStereoOneByOne<bytesPerSample> (left + frame, right + frame, numFrames - frame, integers, destination);
 }
 } // namespace
 
@@ -113,11 +108,6 @@ StereoPacking fastestStereoPacking() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") ? StereoPacking::avx2 : StereoPacking::sse2;
-}
-
-void packIntegers (const int* channels, int numChannels, int numFrames, int bytesPerSample, char* destination) noexcept
-{
-    (bytesPerSample == 2 ? packIntegersAs<2> : packIntegersAs<3>) (channels, numChannels, numFrames, destination);
 }
 
 void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking packing,
