@@ -1,35 +1,12 @@
 #include "InputList.h"
 
-#include "RenderFailure.h"
-#include "StandardInputStream.h"
+#include "WholeInput.h"
 
 namespace quintarelo::render
 {
 juce::Array<juce::File> readInputList (const FileArgument& list)
 {
-    juce::MemoryBlock bytes;
-
-    if (list.isStandardStream())
-    {
-        StandardInputStream standardInput;
-        standardInput.readIntoMemoryBlock (bytes);
-    }
-    else
-    {
-        if (list.file.isDirectory())
-            throw RenderFailure (list.name() + ": is a folder, not a list of files");
-
-        if (! list.file.existsAsFile())
-            throw RenderFailure (list.name() + ": no such file");
-
-        juce::FileInputStream stream (list.file);
-
-        if (stream.failedToOpen())
-            throw RenderFailure (list.name() + ": cannot be read: " + stream.getStatus().getErrorMessage());
-
-        stream.readIntoMemoryBlock (bytes);
-    }
-
+    const auto bytes = readWholeInput (list, "a list of files");
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     juce::Array<juce::File> files;
     const auto* text = static_cast<const char*> (bytes.getData());

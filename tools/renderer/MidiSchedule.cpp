@@ -1,6 +1,7 @@
 #include "MidiSchedule.h"
 
 #include "RenderFailure.h"
+#include "WholeInput.h"
 
 #include <algorithm>
 
@@ -27,24 +28,6 @@ const juce::MemoryBlock& refusedIfLargerThanAMidiFile (const juce::MemoryBlock& 
         throw RenderFailure (name + ": larger than 16 MB, too large for a MIDI file");
 
     return bytes;
-}
-
-juce::MemoryBlock readMidiFile (const juce::File& file)
-{
-    const auto name = file.getFullPathName();
-
-    if (file.isDirectory())
-        throw RenderFailure (name + ": is a folder, not a MIDI file");
-
-    if (! file.existsAsFile())
-        throw RenderFailure (name + ": no such file");
-
-    juce::FileInputStream stream (file);
-
-    if (stream.failedToOpen())
-        throw RenderFailure (name + ": cannot be read: " + stream.getStatus().getErrorMessage());
-
-    return readMidiBytes (stream, name);
 }
 
 // Whether a variable-length quantity takes more than the 4 bytes the format allows: one that is
@@ -185,17 +168,15 @@ bool playsBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
 } // namespace
 
 //==============================================================================
-juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name)
+juce::MemoryBlock readMidiInput (const FileArgument& input)
 {
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, (ssize_t) largestMidiFileBytes + 1);
-    refusedIfLargerThanAMidiFile (bytes, name);
-    return bytes;
+    // One byte more than a MIDI file may hold tells a larger one, which the schedule refuses.
+    return readWholeInput (input, "a MIDI file", (juce::int64) largestMidiFileBytes + 1);
 }
 
 //==============================================================================
 MidiSchedule::MidiSchedule (const juce::File& file, double rate)
-    : MidiSchedule (readMidiFile (file), file.getFullPathName(), rate)
+    : MidiSchedule (readMidiInput ({ file }), file.getFullPathName(), rate)
 {
 }
 

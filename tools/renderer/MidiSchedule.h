@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileArgument.h"
 #include "MidiFileChecks.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -68,9 +69,10 @@ private:
     double sampleRate;
 };
 
-// The whole of a stream, refused with a RenderFailure, named, past 16 MB: a MIDI file is far
-// smaller, and an endless device would exhaust memory.
-juce::MemoryBlock readMidiBytes (juce::InputStream& stream, const juce::String& name);
+// The bytes of a MIDI file or of standard input, read no further than a MIDI file may hold: a
+// larger one, which the schedule refuses, or an endless device would exhaust memory. Throws a
+// RenderFailure, naming the input, when it cannot be read.
+juce::MemoryBlock readMidiInput (const FileArgument& input);
 
 class MidiSchedule::Reader
 {

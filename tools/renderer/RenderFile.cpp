@@ -7,7 +7,6 @@
 #include "OutputFile.h"
 #include "PeakMeter.h"
 #include "Render.h"
-#include "StandardInputStream.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
 
@@ -50,15 +49,6 @@ struct PlannedOutput
         return wanted ? openOutput (name, kind, options.force, expectedBytes) : nullptr;
     }
 };
-
-MidiSchedule readSchedule (const FileArgument& input, double sampleRate)
-{
-    if (! input.isStandardStream())
-        return MidiSchedule (input.file, sampleRate);
-
-    StandardInputStream standardInput;
-    return MidiSchedule (readMidiBytes (standardInput, input.name()), input.name(), sampleRate);
-}
 
 // Makes every output whole on the disk, then gives each its name: a failure on the way leaves
 // none of them, or says which it kept.
@@ -105,7 +95,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     }
 
     const auto sampleRate = (double) options.sampleRate;
-    const auto schedule = readSchedule (target.input, sampleRate);
+    const MidiSchedule schedule (readMidiInput (target.input), target.input.name(), sampleRate);
 
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
