@@ -59,14 +59,26 @@ bool namesAStream (const juce::File& file)
     return leadsThroughADescriptorLink (file);
 }
 
+std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output)
+{
+    struct stat stream = {};
+
+    if (output.isStandardStream())
+        return ::fstat (STDOUT_FILENO, &stream) == 0 ? std::optional (StreamIdentity { stream.st_dev, stream.st_ino }) : std::nullopt;
+
+    if (output.isGiven() && namesAStream (output.file) && ::stat (output.file.getFullPathName().toRawUTF8(), &stream) == 0)
+        return StreamIdentity { stream.st_dev, stream.st_ino };
+
+    return {};
+}
+
 bool writesIntoStandardOutput (const FileArgument& output)
 {
     if (output.isStandardStream())
         return true;
 
-    struct stat stream = {}, standardOutput = {};
-    return output.isGiven() && namesAStream (output.file) && ::stat (output.file.getFullPathName().toRawUTF8(), &stream) == 0
-           && ::fstat (STDOUT_FILENO, &standardOutput) == 0 && stream.st_dev == standardOutput.st_dev && stream.st_ino == standardOutput.st_ino;
+    const auto stream = streamWrittenInto (output);
+    return stream.has_value() && stream == streamWrittenInto (FileArgument::standardOutput());
 }
 
 OutputKind checkOutputDestination (const juce::File& target, bool replaceExisting)

@@ -2,6 +2,10 @@
 
 #include "FileArgument.h"
 
+#include <optional>
+#include <sys/types.h>
+#include <utility>
+
 namespace quintarelo::render
 {
 // How an output's name stands on the file system.
@@ -14,6 +18,13 @@ enum class OutputKind
 // True when the name is, or leads through its links to, a FIFO or a character device, or is one
 // of the links by which /proc names a process's open descriptors (/dev/stdout, /dev/fd/1).
 bool namesAStream (const juce::File& file);
+
+// A stream's device and inode, which name it whatever path reaches it.
+using StreamIdentity = std::pair<dev_t, ino_t>;
+
+// The stream an output writes into: standard output for "-", or the stream a name that
+// namesAStream leads to. None for a file, or where the stream cannot be asked.
+std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output);
 
 // True for standard output, and for a stream that is the one standard output writes into, by
 // whatever name.

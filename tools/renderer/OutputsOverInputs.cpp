@@ -8,7 +8,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace quintarelo::render
 {
@@ -42,13 +41,11 @@ std::optional<Entry> resolvedEntryOf (const juce::File& file)
 // itself, known by its device and inode with an empty name.
 std::optional<Entry> writtenEntryOf (const FileArgument& output)
 {
-    struct stat stream = {};
+    if (const auto stream = streamWrittenInto (output))
+        return Entry { stream->first, stream->second, {} };
 
     if (output.isStandardStream())
-        return ::fstat (STDOUT_FILENO, &stream) == 0 ? std::optional (Entry { stream.st_dev, stream.st_ino, {} }) : std::nullopt;
-
-    if (namesAStream (output.file) && ::stat (output.file.getFullPathName().toRawUTF8(), &stream) == 0)
-        return Entry { stream.st_dev, stream.st_ino, {} };
+        return {};
 
     return entryOf (output.file);
 }
