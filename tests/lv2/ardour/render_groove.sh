@@ -41,19 +41,24 @@ rm -f "$out"
 started=$(date +%s%N)
 
 # Ardour aborts now and then on its way through: Ardour 8 with "FATAL: exception not rethrown",
-# and Ardour 7 with a corrupted heap as it ends its export or its session (about one run in five
-# here, its own Reasonable Synth in place of Quintarelo as often). The same session made again
-# goes through.
+# and Ardour 7 with a corrupted heap that the C library reports as it ends its export or its
+# session (about one run in five here, its own Reasonable Synth in place of Quintarelo as often).
+# The same session made again goes through. Any other failure, a crash without either message
+# among them, fails at once.
+ardour_abort='exception not rethrown|^(munmap_chunk|free|malloc|realloc)\(\): |^double free or corruption|^corrupted '
+
 for attempt in 1 2 3 4 5; do
     rm -rf "$scratch/session"
     status=0
     output=$("$ardour_lua" "$here/export_groove.lua" "$groove" "$scratch/session" "$out" 2>&1) || status=$?
 
-    if [[ $status -eq 0 ]] || ! { grep -q "exception not rethrown" <<<"$output" || [[ $status -eq 134 || $status -eq 139 ]]; }; then
+    if [[ $status -eq 0 ]] || ! grep -qE "$ardour_abort" <<<"$output"; then
         break
     fi
 
-    echo "$(basename "$ardour_lua") aborted (exit status $status) on attempt $attempt; again"
+    echo "$(basename "$ardour_lua") aborted (exit status $status) on attempt $attempt, ending:"
+    tail -n 3 <<<"$output"
+    echo "again"
 done
 
 echo "$output"
