@@ -16,8 +16,7 @@ host=("$@")
 source "$(dirname "${BASH_SOURCE[0]}")/../release/checks.sh"
 
 [[ -n ${DISPLAY:-} ]] || { echo "FAIL: no X display: run under scripts/with-display.sh" >&2; exit 1; }
-[[ -x $check ]] ||
-    { echo "FAIL: no check at $check: build the Linux tests tree first (cmake --preset tests && cmake --build --preset tests)" >&2; exit 1; }
+needs_reference "$check"
 
 # The host reads its input from a pipe that this script holds open until the check is done.
 title="Quintarelo under Wine $$"
