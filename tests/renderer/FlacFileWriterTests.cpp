@@ -79,19 +79,19 @@ std::vector<std::string> rawDecoding (const std::vector<std::string>& files)
     return command;
 }
 
-// Runs the command to its end; its output, which fails the test unless it exited with 0.
+// Runs the command to its end; its output and then its errors, which fail the test unless it
+// exited with 0.
 std::string run (const std::vector<std::string>& command)
 {
-    juce::StringArray arguments;
+    const auto result = runCommand (command);
+    const auto output = result.out + result.err;
+    juce::StringArray words;
 
-    for (const auto& argument : command)
-        arguments.add (argument);
+    for (const auto& word : command)
+        words.add (word);
 
-    juce::ChildProcess process;
-    EXPECT_TRUE (process.start (arguments)) << arguments.joinIntoString (" ");
-    const auto output = process.readAllProcessOutput().toStdString();
-    EXPECT_EQ (process.getExitCode(), 0u) << arguments.joinIntoString (" ") << ":\n"
-                                          << output;
+    EXPECT_EQ (result.exitStatus, 0) << words.joinIntoString (" ") << ":\n"
+                                     << output;
     return output;
 }
 
