@@ -141,13 +141,14 @@ class StreamOutputs : public ::testing::TestWithParam<StreamCase>
 TEST_P (StreamOutputs, GetTheBytesOfAFileAndStayWhatTheyWere)
 {
     const auto& streamCase = GetParam();
+    ScratchFolder reference;
+    const auto input = writeHits (reference.get ("in.mid"), 0, 6);
+    const auto expected = renderedIntoAFile (reference, input);
 
     for (const bool force : { false, true })
     {
         SCOPED_TRACE (force ? "with --force" : "without --force");
         ScratchFolder folder;
-        const auto input = writeHits (folder.get ("in.mid"), 0, 6);
-        const auto expected = renderedIntoAFile (folder, input);
         const auto standardOutput = writeFile (folder.get ("standard-output"), {});
         const auto stream = streamCase.make (folder, standardOutput);
 
