@@ -287,15 +287,17 @@ TEST (Batch, InSharesRendersEachFileOnceAndTogetherTheWholeBatch)
         out.createDirectory();
         const auto run = runRenderer (batchArguments (inputs, out, { "--shard", std::to_string (share) + "/" + std::to_string (numShares) }));
         EXPECT_EQ (run.exitStatus, 0) << run.err;
+        const auto names = namesIn (out);
 
-        for (const auto& name : namesIn (out))
+        for (const auto& name : names)
         {
             inShares.push_back (name);
             EXPECT_TRUE (bytesOf (out.getChildFile (name)) == bytesOf (whole.getChildFile (name))) << name;
         }
 
         // The K-th share holds the inputs at K, K + N, K + 2N...
-        EXPECT_EQ (namesIn (out).front(), "s" + std::to_string (share) + ".wav");
+        ASSERT_FALSE (names.empty()) << "share " << share << " rendered nothing";
+        EXPECT_EQ (names.front(), "s" + std::to_string (share) + ".wav");
     }
 
     std::sort (inShares.begin(), inShares.end());
