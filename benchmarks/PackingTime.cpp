@@ -98,11 +98,8 @@ int main()
     std::printf ("%-24s %8s %8s   %s\n", "ns per stereo frame", "16-bit", "24-bit", "against the framework's writer");
     std::printf ("%-24s %8.2f %8.2f\n", "the framework's writer", framework[0], framework[1]);
 
-    for (const auto& [packing, name] : stereoPackings)
+    for (const auto& [packing, name] : stereoPackingsHere())
     {
-        if (packing > fastestStereoPacking())
-            continue;
-
         double renderer[std::size (bitDepths)];
 
         for (size_t i = 0; i < std::size (bitDepths); ++i)

@@ -26,18 +26,6 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
     writer.reset();
     return bytes;
 }
-
-// Each way this build and this processor have of packing two channels.
-std::vector<NamedStereoPacking> packingsHere()
-{
-    std::vector<NamedStereoPacking> here;
-
-    for (const auto& path : stereoPackings)
-        if (path.packing <= fastestStereoPacking())
-            here.push_back (path);
-
-    return here;
-}
 } // namespace
 
 TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
@@ -52,7 +40,7 @@ TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
                 const auto audio = awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames);
                 const auto expected = writtenByTheFramework (audio, bits, 1000);
 
-                for (const auto& [packing, name] : packingsHere())
+                for (const auto& [packing, name] : stereoPackingsHere())
                     EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, 1000, packing) == expected) << "packing two channels with " << name;
             }
 }
@@ -68,7 +56,7 @@ TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
             SCOPED_TRACE (std::to_string (bits) + " bits in blocks of " + std::to_string (blockSize));
             const auto expected = writtenByTheFramework (audio, bits, 1000);
 
-            for (const auto& [packing, name] : packingsHere())
+            for (const auto& [packing, name] : stereoPackingsHere())
                 EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, blockSize, packing) == expected) << "packing two channels with " << name;
         }
 }

@@ -7,6 +7,8 @@
 #define QUINTARELO_PORTABLE_PACKING
 #endif
 
+#include <vector>
+
 namespace quintarelo::render
 {
 // The instruction sets two channels of samples can be packed into a WAV file's 16- or 24-bit
@@ -42,6 +44,18 @@ constexpr NamedStereoPacking stereoPackings[] = {
 };
 
 StereoPacking fastestStereoPacking() noexcept;
+
+// The packings this processor has, slowest first.
+inline std::vector<NamedStereoPacking> stereoPackingsHere()
+{
+    std::vector<NamedStereoPacking> here;
+
+    for (const auto& path : stereoPackings)
+        if (path.packing <= fastestStereoPacking())
+            here.push_back (path);
+
+    return here;
+}
 
 #if ! defined(QUINTARELO_PORTABLE_PACKING) && defined(__x86_64__)
 // Packs the frames of left and right, eight at a time, into the file's interleaved samples, and
