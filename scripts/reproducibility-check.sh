@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the package is reproducible: clones the current commit (what is committed, not the
 # working tree) into two folders of different paths, runs the README's main command,
-# scripts/build-and-install.sh, in the first, then scripts/package.sh in both, and compares the two
+# scripts/build-and-install.sh, in the first (for the amd64 package, whose tree that command
+# builds), then scripts/package.sh in both, and compares the two
 # packages byte for byte. Prints the time each step took and, when they differ, which files do.
 # The clones' home folder, where the main command installs the bundles, is one of their own; both
 # are removed afterwards, with it. With --arch arm64, the packages compared are the arm64 ones; with
@@ -38,7 +39,10 @@ for clone in "$first" "$second"; do
 done
 
 echo "Commit $(git -C "$root" rev-parse --short HEAD) in $first and $second, on $(nproc) cores"
-HOME=$work/home timed bash "$first/scripts/build-and-install.sh"
+# The main command's build is the amd64 package's tree; the other architectures' trees are apart.
+if [[ ${package_options[*]:-} == "" || ${package_options[*]} == "--arch amd64" ]]; then
+    HOME=$work/home timed bash "$first/scripts/build-and-install.sh"
+fi
 HOME=$work/home timed bash "$first/scripts/package.sh" "${package_options[@]}"
 HOME=$work/home timed bash "$second/scripts/package.sh" "${package_options[@]}"
 
