@@ -15,8 +15,8 @@
 
 namespace quintarelo::test
 {
-// Where a host on Linux looks for the module inside the bundle, in the folder named after the
-// processor.
+// Where a host looks for the module inside the bundle: in the folder named after the processor
+// and the system (x86_64-linux, aarch64-linux, x86_64-win).
 inline constexpr const char* bundleModulePath = QUINTARELO_VST3_LIBRARY_PATH;
 
 // A VST 3 note-on; the velocity is a fraction of full scale, as the interfaces carry it.
