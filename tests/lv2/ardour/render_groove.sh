@@ -40,19 +40,24 @@ export EXPORT_PRESET=$(sed -nE 's/.*<ExportPreset id="([^"]+)".*/\1/p' "$here/fl
 rm -f "$out"
 started=$(date +%s%N)
 
-# Ardour aborts now and then on its way through: Ardour 8 with "FATAL: exception not rethrown",
-# and Ardour 7 with a corrupted heap that the C library reports as it ends its export or its
-# session (about one run in five here, its own Reasonable Synth in place of Quintarelo as often).
-# The same session made again goes through. Any other failure, a crash without either message
-# among them, fails at once.
-ardour_abort='exception not rethrown|^(munmap_chunk|free|malloc|realloc)\(\): |^double free or corruption|^corrupted '
+# Ardour aborts now and then on its way through: Ardour 8 with "FATAL: exception not rethrown";
+# Ardour 7 with a corrupted heap as it ends its export or its session, about one run in four here
+# and its own Reasonable Synth in place of Quintarelo as often, which the C library reports or
+# which faults, with or without the export done. The same session made again goes through. Any
+# other failure fails at once; so does a fault in Ardour 8, which Quintarelo's crashes would show
+# as. The other hosts (the lilv host, jalv, Ardour 8) hold the plug-in to running without one.
+heap_or_exception='exception not rethrown|^(munmap_chunk|free|malloc|realloc)\(\): |^double free or corruption|^corrupted '
 
 for attempt in 1 2 3 4 5; do
     rm -rf "$scratch/session"
     status=0
     output=$("$ardour_lua" "$here/export_groove.lua" "$groove" "$scratch/session" "$out" 2>&1) || status=$?
 
-    if [[ $status -eq 0 ]] || ! grep -qE "$ardour_abort" <<<"$output"; then
+    if [[ $status -eq 0 ]]; then
+        break
+    fi
+
+    if ! grep -qE "$heap_or_exception" <<<"$output" && ! [[ $(basename "$ardour_lua") == ardour7-lua && $status -eq 139 ]]; then
         break
     fi
 
