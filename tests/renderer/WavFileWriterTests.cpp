@@ -1,13 +1,18 @@
-// The renderer's WAV writing against the framework's float writing: the same file, byte for byte,
-// for every sample format, channel layout and length, clipped, rounded and odd samples included.
+// The renderer's WAV writing, for every sample format, channel layout and length, on every packing
+// path: each 16- or 24-bit sample the nearest integer of its bits to the float, worked out here
+// apart from the renderer's code, clipped, rounded and odd samples included; each float kept bit
+// for bit; the headers those of the framework's writer.
 
 #include "WavFileWriter.h"
+#include "WavLayout.h"
 #include "WriterFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,9 +31,113 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
     writer.reset();
     return bytes;
 }
+
+// The integer of the bits nearest to the sample times 2^(bits - 1), ties to the even one, clipped
+// to the bits' range; 0 for NaN. In long double, which holds every such product exactly, with
+// the rounding done by hand.
+long long nearestInteger (float sample, int bits)
+{
+    if (std::isnan (sample))
+        return 0;
+
+    const auto fullScale = std::ldexp (1.0L, bits - 1);
+    const auto scaled = (long double) sample * fullScale;
+
+    if (scaled >= fullScale - 1)
+        return (long long) fullScale - 1;
+
+    if (scaled <= -fullScale)
+        return -(long long) fullScale;
+
+    const auto below = std::floor (scaled);
+    const auto integer = (long long) below;
+    const auto fraction = scaled - below;
+    return fraction > 0.5L || (fraction == 0.5L && integer % 2 != 0) ? integer + 1 : integer;
+}
+
+// What a file of the bits holds for the floats after its header: frames of interleaved
+// little-endian integers, or of the floats' own bits.
+juce::MemoryBlock expectedSamples (const juce::AudioBuffer<float>& audio, int bits)
+{
+    juce::MemoryOutputStream out;
+
+    for (int frame = 0; frame < audio.getNumSamples(); ++frame)
+    {
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        {
+            const auto sample = audio.getSample (channel, frame);
+            std::uint32_t floatBits;
+            std::memcpy (&floatBits, &sample, sizeof (floatBits));
+            const auto value = bits == 32 ? (std::uint64_t) floatBits : (std::uint64_t) nearestInteger (sample, bits);
+
+            for (int byte = 0; byte < bits / 8; ++byte)
+                out.writeByte ((char) (value >> (8 * byte)));
+        }
+    }
+
+    return out.getMemoryBlock();
+}
+
+// A WAV file cut where its data chunk's samples start and end.
+struct WavParts
+{
+    juce::MemoryBlock header, samples;
+    bool wellFormed = false; // the chunks, the last one padded to an even length, fill the file
+};
+
+WavParts partsOf (const juce::MemoryBlock& file)
+{
+    const auto layout = readWavLayout (file.getData(), file.getSize());
+    WavParts parts;
+
+    if (layout.chunks.empty() || layout.chunks.back().id != "data")
+        return parts;
+
+    const auto& data = layout.chunks.back();
+    const auto* bytes = static_cast<const char*> (file.getData());
+    parts.header = { bytes, data.offset };
+    parts.samples = { bytes + data.offset, data.size };
+    parts.wellFormed = layout.wellFormed;
+    return parts;
+}
+
+// JUCE's comparison hands memcmp a null pointer when the blocks are empty.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+}
+
+// The renderer's file of the samples, on each packing path this processor has: its samples
+// those worked out here, its header the framework's.
+void expectWrittenRight (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
+{
+    const auto expected = expectedSamples (audio, bits);
+    const auto framework = partsOf (writtenByTheFramework (audio, bits, 1000));
+
+    for (const auto& [packing, name] : stereoPackingsHere())
+    {
+        SCOPED_TRACE (std::string ("packing two channels with ") + name);
+        const auto written = partsOf (wavWrittenByTheRenderer (audio, bits, blockSize, packing));
+        EXPECT_TRUE (written.wellFormed);
+        EXPECT_TRUE (sameBytes (written.header, framework.header));
+
+        if (! sameBytes (written.samples, expected))
+        {
+            const auto* got = static_cast<const unsigned char*> (written.samples.getData());
+            const auto* want = static_cast<const unsigned char*> (expected.getData());
+            size_t at = 0;
+
+            while (at < std::min (written.samples.getSize(), expected.getSize()) && got[at] == want[at])
+                ++at;
+
+            ADD_FAILURE() << written.samples.getSize() << " bytes of samples, " << expected.getSize() << " expected; the first difference in frame "
+                          << at / (size_t) (audio.getNumChannels() * bits / 8);
+        }
+    }
+}
 } // namespace
 
-TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
+TEST (WavFileWriter, WritesEachSampleAsTheNearestIntegerOfItsBits)
 {
     // Every layout the framework names up to eight channels, and discrete ones past them.
     for (const int bits : { 16, 24, 32 })
@@ -37,11 +146,7 @@ TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
             {
                 SCOPED_TRACE (std::to_string (bits) + " bits, " + std::to_string (numChannels) + " channels, "
                               + std::to_string (numFrames) + " frames");
-                const auto audio = awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames);
-                const auto expected = writtenByTheFramework (audio, bits, 1000);
-
-                for (const auto& [packing, name] : stereoPackingsHere())
-                    EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, 1000, packing) == expected) << "packing two channels with " << name;
+                expectWrittenRight (awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames), bits, 1000);
             }
 }
 
@@ -54,19 +159,16 @@ TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
         for (const int blockSize : { 40000, 4097, 511 })
         {
             SCOPED_TRACE (std::to_string (bits) + " bits in blocks of " + std::to_string (blockSize));
-            const auto expected = writtenByTheFramework (audio, bits, 1000);
-
-            for (const auto& [packing, name] : stereoPackingsHere())
-                EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, blockSize, packing) == expected) << "packing two channels with " << name;
+            expectWrittenRight (audio, bits, blockSize);
         }
 }
 
 // A length other than the one the header was written with is mended where the stream can go back,
-// and is a failure where it cannot.
+// into the file a writer told the length gives, and is a failure where it cannot.
 TEST (WavFileWriter, WritesTheHeaderAgainWhenTheLengthDiffers)
 {
     const auto audio = awkwardSamples (2, 1001, 3);
-    const auto expected = writtenByTheFramework (audio, 24, 1000);
+    const auto expected = wavWrittenByTheRenderer (audio, 24, 1000);
 
     for (const bool canGoBack : { true, false })
     {
