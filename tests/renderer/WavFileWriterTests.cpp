@@ -1,7 +1,8 @@
 // The renderer's WAV writing, for every sample format, channel layout and length, on every packing
 // path: each 16- or 24-bit sample the nearest integer of its bits to the float, worked out here
 // apart from the renderer's code, clipped, rounded and odd samples included; each float kept bit
-// for bit; the headers those of the framework's writer.
+// for bit; the headers of integers those of the framework's writer, and those of floats the same
+// with the format chunk's extension and the fact chunk that it leaves out.
 
 #include "WavFileWriter.h"
 #include "WavLayout.h"
@@ -78,59 +79,103 @@ juce::MemoryBlock expectedSamples (const juce::AudioBuffer<float>& audio, int bi
     return out.getMemoryBlock();
 }
 
-// A WAV file cut where its data chunk's samples start and end.
-struct WavParts
-{
-    juce::MemoryBlock header, samples;
-    bool wellFormed = false; // the chunks, the last one padded to an even length, fill the file
-};
-
-WavParts partsOf (const juce::MemoryBlock& file)
-{
-    const auto layout = readWavLayout (file.getData(), file.getSize());
-    WavParts parts;
-
-    if (layout.chunks.empty() || layout.chunks.back().id != "data")
-        return parts;
-
-    const auto& data = layout.chunks.back();
-    const auto* bytes = static_cast<const char*> (file.getData());
-    parts.header = { bytes, data.offset };
-    parts.samples = { bytes + data.offset, data.size };
-    parts.wellFormed = layout.wellFormed;
-    return parts;
-}
-
 // JUCE's comparison hands memcmp a null pointer when the blocks are empty.
 bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
     return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
 }
 
+// A WAV file's chunks as they lie in it.
+struct Wav
+{
+    explicit Wav (const juce::MemoryBlock& fileToRead) : file (fileToRead), layout (readWavLayout (file.getData(), file.getSize())) {}
+
+    // The chunk's bytes after its header; none when it is missing.
+    juce::MemoryBlock chunk (const std::string& id) const
+    {
+        for (const auto& c : layout.chunks)
+            if (c.id == id)
+                return { static_cast<const char*> (file.getData()) + c.offset, c.size };
+
+        return {};
+    }
+
+    // All that comes before the samples.
+    juce::MemoryBlock header() const
+    {
+        return layout.chunks.empty() ? juce::MemoryBlock() : juce::MemoryBlock (file.getData(), layout.chunks.back().offset);
+    }
+
+    std::vector<std::string> chunkIds() const
+    {
+        std::vector<std::string> ids;
+
+        for (const auto& c : layout.chunks)
+            ids.push_back (c.id);
+
+        return ids;
+    }
+
+    const juce::MemoryBlock file;
+    const WavLayout layout;
+};
+
+// A float file's header holds, in the framework's length, the framework's format chunk, with the
+// extension's size of none where that has no extension, and a fact chunk with the length. Where
+// the samples begin, and the format chunk's first 16 bytes, are the same for every sample format.
+void expectFloatHeader (const Wav& written, const Wav& framework, int numFrames)
+{
+    const auto format = written.chunk ("fmt "), frameworks = framework.chunk ("fmt ");
+
+    if (frameworks.getSize() == 16)
+    {
+        auto extended = frameworks;
+        extended.append ("\0\0", 2);
+        EXPECT_TRUE (sameBytes (format, extended)) << "a format chunk of " << format.getSize() << " bytes";
+    }
+    else
+    {
+        EXPECT_TRUE (sameBytes (format, frameworks)) << "a format chunk of " << format.getSize() << " bytes";
+    }
+
+    EXPECT_EQ (written.chunkIds(), (std::vector<std::string> { "JUNK", "fmt ", "fact", "data" }));
+    const auto fact = written.chunk ("fact");
+    EXPECT_TRUE (fact.getSize() == 4 && readLittleEndian32 (fact.getData(), 0) == (std::uint32_t) numFrames);
+    EXPECT_EQ (written.header().getSize(), framework.header().getSize());
+    EXPECT_EQ (written.layout.riffSize, written.file.getSize() - 8);
+}
+
 // The renderer's file of the samples, on each packing path this processor has: its samples
-// those worked out here, its header the framework's.
+// those worked out here; the header of integers the framework's, and that of floats the
+// framework's with what it leaves out.
 void expectWrittenRight (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
 {
     const auto expected = expectedSamples (audio, bits);
-    const auto framework = partsOf (writtenByTheFramework (audio, bits, 1000));
+    const Wav framework (writtenByTheFramework (audio, bits, 1000));
 
     for (const auto& [packing, name] : stereoPackingsHere())
     {
         SCOPED_TRACE (std::string ("packing two channels with ") + name);
-        const auto written = partsOf (wavWrittenByTheRenderer (audio, bits, blockSize, packing));
-        EXPECT_TRUE (written.wellFormed);
-        EXPECT_TRUE (sameBytes (written.header, framework.header));
+        const Wav written (wavWrittenByTheRenderer (audio, bits, blockSize, packing));
+        EXPECT_TRUE (written.layout.wellFormed);
 
-        if (! sameBytes (written.samples, expected))
+        if (bits == 32)
+            expectFloatHeader (written, framework, audio.getNumSamples());
+        else
+            EXPECT_TRUE (sameBytes (written.header(), framework.header()));
+
+        const auto samples = written.chunk ("data");
+
+        if (! sameBytes (samples, expected))
         {
-            const auto* got = static_cast<const unsigned char*> (written.samples.getData());
+            const auto* got = static_cast<const unsigned char*> (samples.getData());
             const auto* want = static_cast<const unsigned char*> (expected.getData());
             size_t at = 0;
 
-            while (at < std::min (written.samples.getSize(), expected.getSize()) && got[at] == want[at])
+            while (at < std::min (samples.getSize(), expected.getSize()) && got[at] == want[at])
                 ++at;
 
-            ADD_FAILURE() << written.samples.getSize() << " bytes of samples, " << expected.getSize() << " expected; the first difference in frame "
+            ADD_FAILURE() << samples.getSize() << " bytes of samples, " << expected.getSize() << " expected; the first difference in frame "
                           << at / (size_t) (audio.getNumChannels() * bits / 8);
         }
     }
