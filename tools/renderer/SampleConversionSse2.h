@@ -17,8 +17,8 @@ namespace quintarelo::render
 namespace
 {
 // Four samples as four integers of the bits (convertToIntegers). NaN, unequal to itself, is masked
-// to 0 before the clipping, which cannot pass it on; cvtps2dq rounds ties to even in the default
-// rounding mode.
+// to 0 first, which the clipping would make the lowest integer; cvtps2dq rounds ties to even in
+// the default rounding mode.
 __m128i toIntegers (__m128 samples, int bits)
 {
     const auto fullScale = (float) (1 << (bits - 1));
