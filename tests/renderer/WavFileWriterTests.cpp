@@ -79,12 +79,6 @@ juce::MemoryBlock expectedSamples (const juce::AudioBuffer<float>& audio, int bi
     return out.getMemoryBlock();
 }
 
-// JUCE's comparison hands memcmp a null pointer when the blocks are empty.
-bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-{
-    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
-}
-
 // A WAV file's chunks as they lie in it.
 struct Wav
 {

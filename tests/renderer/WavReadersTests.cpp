@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace quintarelo::render;
 using namespace quintarelo::test;
 
@@ -70,8 +72,6 @@ std::string output (const std::vector<std::string>& command, const std::string& 
 }
 
 std::string quietOutput (const std::vector<std::string>& command) { return output (command, ""); }
-
-bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b) { return a.getSize() == b.getSize() && (a.isEmpty() || a == b); }
 
 class WavFileRead : public ::testing::TestWithParam<ReadCase>
 {
