@@ -4,6 +4,7 @@
 // for bit; the headers of integers those of the framework's writer, and those of floats the same
 // with the format chunk's extension and the fact chunk that it leaves out.
 
+#include "SampleConversion.h"
 #include "WavFileWriter.h"
 #include "WavLayout.h"
 #include "WriterFixtures.h"
@@ -187,6 +188,21 @@ TEST (WavFileWriter, WritesEachSampleAsTheNearestIntegerOfItsBits)
                               + std::to_string (numFrames) + " frames");
                 expectWrittenRight (awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames), bits, 1000);
             }
+}
+
+// The integers themselves, which the FLAC writer hands on, each within the range of its bits.
+TEST (SampleConversion, GivesEachSampleTheNearestIntegerOfItsBits)
+{
+    const auto audio = awkwardSamples (1, 2500, 11);
+    std::vector<int> integers ((size_t) audio.getNumSamples());
+
+    for (const int bits : { 16, 24 })
+    {
+        convertToIntegers (audio.getReadPointer (0), integers.data(), audio.getNumSamples(), bits);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (integers[(size_t) i], nearestInteger (audio.getSample (0, i), bits)) << bits << " bits, sample " << i << ": " << audio.getSample (0, i);
+    }
 }
 
 // Blocks longer than the writer turns over at once, and one that ends mid-way through a pass.

@@ -26,7 +26,7 @@ juce::AudioBuffer<float> awkwardSamples (int numChannels, int numFrames, juce::i
     const auto nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
     const float special[] = { -1.0f, 1.0f, std::nextafter (-1.0f, -2.0f), std::nextafter (1.0f, 2.0f),
                               std::nextafter (-1.0f, 0.0f), std::nextafter (1.0f, 0.0f), 0.0f, -0.0f, 1.0e-40f, -1.0e-40f,
-                              infinity, -infinity, nan, -nan, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                              infinity, -infinity, nan, -nan, std::nanf ("1"), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                               3.0f, -7.5f, 0.25f,
                               // Ties between two 16-bit steps and two 24-bit ones, which go to the even
                               // one, at both ends of the range too; and a hair to either side of one.
