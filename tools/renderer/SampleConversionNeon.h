@@ -14,13 +14,15 @@ namespace quintarelo::render
 {
 namespace
 {
-// Four samples as four integers of the bits (convertToIntegers). The clipping passes NaN on, and
-// fcvtns turns it into 0, rounding every other value to the nearest integer, ties to even.
+// Four samples as four integers of the bits (convertToIntegers). fcvtns rounds each product to the
+// nearest integer, ties to even, saturating at the 32-bit range, and turns NaN into 0, so that the
+// integers can be clipped to the bits' range rather than the floats: under qemu, where the arm64
+// tests run, the floats' minimum and maximum took almost four times as long (benchmarks.md).
 int32x4_t toIntegers (float32x4_t samples, int bits)
 {
-    const auto fullScale = (float) (1 << (bits - 1));
-    const auto scaled = vmulq_f32 (samples, vdupq_n_f32 (fullScale));
-    return vcvtnq_s32_f32 (vminq_f32 (vmaxq_f32 (scaled, vdupq_n_f32 (-fullScale)), vdupq_n_f32 (fullScale - 1.0f)));
+    const int fullScale = 1 << (bits - 1);
+    const auto rounded = vcvtnq_s32_f32 (vmulq_f32 (samples, vdupq_n_f32 ((float) fullScale)));
+    return vminq_s32 (vmaxq_s32 (rounded, vdupq_n_s32 (-fullScale)), vdupq_n_s32 (fullScale - 1));
 }
 
 // Two channels of 16- or 24-bit samples, the usual case, converted and packed four frames at a
