@@ -54,6 +54,9 @@ if [[ $testing == true ]]; then
     # The renderer's FLAC files are decoded, and their headers read, by the reference tools
     # rather than by the library that wrote them.
     packages+=(flac)
+    # The renderer's WAV files are read by the programs others open them with: sox, ffprobe and
+    # ffmpeg, and libsndfile's sndfile-info.
+    packages+=(sox ffmpeg sndfile-programs)
     # The fuzzer: clang only recommends its sanitizer and libFuzzer runtimes (libclang-rt-14-dev),
     # and llvm brings the symbolizer that puts source lines into the stack of a crash.
     packages+=(clang libclang-rt-14-dev llvm)

@@ -55,12 +55,6 @@ struct Stream
     }
 };
 
-// JUCE's comparison hands memcmp a null pointer when the blocks are empty.
-bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-{
-    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
-}
-
 // Writes the stream's samples through the renderer's writer, which is told promised frames are
 // coming; whether every write and the finish succeeded.
 bool writeFlac (juce::OutputStream& stream, const Stream& what, int promised)

@@ -180,6 +180,71 @@ TEST_P (StreamOutputs, GetTheBytesOfAFileAndStayWhatTheyWere)
 
 INSTANTIATE_TEST_SUITE_P (Kinds, StreamOutputs, ::testing::ValuesIn (streamCases()), [] (const auto& test) { return test.param.name; });
 
+// FLAC into a regular file through standard output. Sent there, after other bytes or not, it is
+// the file the renderer writes of its own, with the checksum and the frame sizes that its header
+// is given at the end, and the descriptor is left after it. Appended, where every write goes to
+// the end, and through a pipe, it is written in order, and its header gives neither.
+struct FlacThroughStandardOutput
+{
+    std::string name;
+    std::string script; // of sh, which runs "$@" into the file "$output"
+    std::string before, after;
+    bool canGoBack;
+};
+
+void PrintTo (const FlacThroughStandardOutput& c, std::ostream* os) { *os << c.name; }
+
+class FlacIntoAFile : public ::testing::TestWithParam<FlacThroughStandardOutput>
+{
+};
+
+TEST_P (FlacIntoAFile, GetsItsChecksumWhereItCanGoBack)
+{
+    const auto& c = GetParam();
+    ScratchFolder folder;
+    const auto input = writeHits (folder.get ("in.mid"), 0, 6);
+    const auto named = folder.get ("named.flac");
+    ASSERT_EQ (runRenderer (renderArguments (input, pathOf (named))).exitStatus, 0);
+
+    std::vector<std::string> command { "sh", "-c", "output=$1; shift; " + c.script, "sh", folder.path ("out"), QUINTARELO_RENDERER_PATH };
+    const auto toStandardOutput = renderArguments (input, "-", { "--format", "flac" });
+    command.insert (command.end(), toStandardOutput.begin(), toStandardOutput.end());
+    const auto run = runCommand (command);
+    ASSERT_EQ (run.exitStatus, 0) << run.err;
+
+    const auto written = bytesOf (folder.get ("out"));
+    const std::string out (static_cast<const char*> (written.getData()), written.getSize());
+    ASSERT_GE (out.size(), c.before.size() + c.after.size());
+    EXPECT_EQ (out.substr (0, c.before.size()), c.before);
+    EXPECT_EQ (out.substr (out.size() - c.after.size()), c.after);
+    const auto stream = writeFile (folder.get ("stream.flac"), juce::MemoryBlock (out.data() + c.before.size(), out.size() - c.before.size() - c.after.size()));
+
+    const auto checked = runCommand ({ "flac", "--test", "--silent", pathOf (stream) });
+    EXPECT_EQ (checked.exitStatus, 0) << checked.err;
+    const auto checksum = runCommand ({ "metaflac", "--show-md5sum", pathOf (stream) }).out;
+    EXPECT_EQ (checksum == "00000000000000000000000000000000\n", ! c.canGoBack) << checksum;
+
+    if (c.canGoBack)
+    {
+        EXPECT_TRUE (bytesOf (stream) == bytesOf (named));
+    }
+    else
+    {
+        for (const auto& flac : { stream, named })
+            ASSERT_EQ (runCommand ({ "flac", "--decode", "--silent", "--force-raw-format", "--endian=little", "--sign=signed", pathOf (flac) }).exitStatus, 0);
+
+        EXPECT_TRUE (bytesOf (stream.withFileExtension ("raw")) == bytesOf (named.withFileExtension ("raw")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Ways,
+                          FlacIntoAFile,
+                          ::testing::Values (FlacThroughStandardOutput { "SentIntoIt", "\"$@\" > \"$output\"", "", "", true },
+                                             FlacThroughStandardOutput { "AmidOtherWrites", "{ printf head; \"$@\"; printf tail; } > \"$output\"", "head", "tail", true },
+                                             FlacThroughStandardOutput { "Appended", "printf head > \"$output\"; \"$@\" >> \"$output\"", "head", "", false },
+                                             FlacThroughStandardOutput { "ThroughAPipe", "\"$@\" | cat > \"$output\"", "", "", false }),
+                          [] (const auto& test) { return test.param.name; });
+
 TEST (StandardInput, IsReadAsTheFileWouldBe)
 {
     ScratchFolder folder;

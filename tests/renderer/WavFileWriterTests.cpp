@@ -1,13 +1,20 @@
-// The renderer's WAV writing against the framework's float writing: the same file, byte for byte,
-// for every sample format, channel layout and length, clipped, rounded and odd samples included.
+// The renderer's WAV writing, for every sample format, channel layout and length, on every packing
+// path: each 16- or 24-bit sample the nearest integer of its bits to the float, worked out here
+// apart from the renderer's code, clipped, rounded and odd samples included; each float kept bit
+// for bit; the headers of integers those of the framework's writer, and those of floats the same
+// with the format chunk's extension and the fact chunk that it leaves out.
 
+#include "SampleConversion.h"
 #include "WavFileWriter.h"
+#include "WavLayout.h"
 #include "WriterFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,9 +33,151 @@ juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, 
     writer.reset();
     return bytes;
 }
+
+// The integer of the bits nearest to the sample times 2^(bits - 1), ties to the even one, clipped
+// to the bits' range; 0 for NaN. In long double, which holds every such product exactly, with
+// the rounding done by hand.
+long long nearestInteger (float sample, int bits)
+{
+    if (std::isnan (sample))
+        return 0;
+
+    const auto fullScale = std::ldexp (1.0L, bits - 1);
+    const auto scaled = (long double) sample * fullScale;
+
+    if (scaled >= fullScale - 1)
+        return (long long) fullScale - 1;
+
+    if (scaled <= -fullScale)
+        return -(long long) fullScale;
+
+    const auto below = std::floor (scaled);
+    const auto integer = (long long) below;
+    const auto fraction = scaled - below;
+    return fraction > 0.5L || (fraction == 0.5L && integer % 2 != 0) ? integer + 1 : integer;
+}
+
+// What a file of the bits holds for the floats after its header: frames of interleaved
+// little-endian integers, or of the floats' own bits.
+juce::MemoryBlock expectedSamples (const juce::AudioBuffer<float>& audio, int bits)
+{
+    juce::MemoryOutputStream out;
+
+    for (int frame = 0; frame < audio.getNumSamples(); ++frame)
+    {
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        {
+            const auto sample = audio.getSample (channel, frame);
+            std::uint32_t floatBits;
+            std::memcpy (&floatBits, &sample, sizeof (floatBits));
+            const auto value = bits == 32 ? (std::uint64_t) floatBits : (std::uint64_t) nearestInteger (sample, bits);
+
+            for (int byte = 0; byte < bits / 8; ++byte)
+                out.writeByte ((char) (value >> (8 * byte)));
+        }
+    }
+
+    return out.getMemoryBlock();
+}
+
+// A WAV file's chunks as they lie in it.
+struct Wav
+{
+    explicit Wav (const juce::MemoryBlock& fileToRead) : file (fileToRead), layout (readWavLayout (file.getData(), file.getSize())) {}
+
+    // The chunk's bytes after its header; none when it is missing.
+    juce::MemoryBlock chunk (const std::string& id) const
+    {
+        for (const auto& c : layout.chunks)
+            if (c.id == id)
+                return { static_cast<const char*> (file.getData()) + c.offset, c.size };
+
+        return {};
+    }
+
+    // All that comes before the samples.
+    juce::MemoryBlock header() const
+    {
+        return layout.chunks.empty() ? juce::MemoryBlock() : juce::MemoryBlock (file.getData(), layout.chunks.back().offset);
+    }
+
+    std::vector<std::string> chunkIds() const
+    {
+        std::vector<std::string> ids;
+
+        for (const auto& c : layout.chunks)
+            ids.push_back (c.id);
+
+        return ids;
+    }
+
+    const juce::MemoryBlock file;
+    const WavLayout layout;
+};
+
+// A float file's header holds, in the framework's length, the framework's format chunk, with the
+// extension's size of none where that has no extension, and a fact chunk with the length. Where
+// the samples begin, and the format chunk's first 16 bytes, are the same for every sample format.
+void expectFloatHeader (const Wav& written, const Wav& framework, int numFrames)
+{
+    const auto format = written.chunk ("fmt "), frameworks = framework.chunk ("fmt ");
+
+    if (frameworks.getSize() == 16)
+    {
+        auto extended = frameworks;
+        extended.append ("\0\0", 2);
+        EXPECT_TRUE (sameBytes (format, extended)) << "a format chunk of " << format.getSize() << " bytes";
+    }
+    else
+    {
+        EXPECT_TRUE (sameBytes (format, frameworks)) << "a format chunk of " << format.getSize() << " bytes";
+    }
+
+    EXPECT_EQ (written.chunkIds(), (std::vector<std::string> { "JUNK", "fmt ", "fact", "data" }));
+    const auto fact = written.chunk ("fact");
+    EXPECT_TRUE (fact.getSize() == 4 && readLittleEndian32 (fact.getData(), 0) == (std::uint32_t) numFrames);
+    EXPECT_EQ (written.header().getSize(), framework.header().getSize());
+    EXPECT_EQ (written.layout.riffSize, written.file.getSize() - 8);
+}
+
+// The renderer's file of the samples, on each packing path this processor has: its samples
+// those worked out here; the header of integers the framework's, and that of floats the
+// framework's with what it leaves out.
+void expectWrittenRight (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
+{
+    const auto expected = expectedSamples (audio, bits);
+    const Wav framework (writtenByTheFramework (audio, bits, 1000));
+
+    for (const auto& [packing, name] : stereoPackingsHere())
+    {
+        SCOPED_TRACE (std::string ("packing two channels with ") + name);
+        const Wav written (wavWrittenByTheRenderer (audio, bits, blockSize, packing));
+        EXPECT_TRUE (written.layout.wellFormed);
+
+        if (bits == 32)
+            expectFloatHeader (written, framework, audio.getNumSamples());
+        else
+            EXPECT_TRUE (sameBytes (written.header(), framework.header()));
+
+        const auto samples = written.chunk ("data");
+
+        if (! sameBytes (samples, expected))
+        {
+            const auto* got = static_cast<const unsigned char*> (samples.getData());
+            const auto* want = static_cast<const unsigned char*> (expected.getData());
+            size_t at = 0;
+
+            while (at < std::min (samples.getSize(), expected.getSize()) && got[at] == want[at])
+                ++at;
+
+            ADD_FAILURE() << samples.getSize() << " bytes of samples, " << expected.getSize() << " expected; the first difference in frame "
+                          << at / (size_t) (audio.getNumChannels() * bits / 8);
+        }
+    }
+}
 } // namespace
 
-TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
+TEST (WavFileWriter, WritesEachSampleAsTheNearestIntegerOfItsBits)
 {
     // Every layout the framework names up to eight channels, and discrete ones past them.
     for (const int bits : { 16, 24, 32 })
@@ -37,12 +186,23 @@ TEST (WavFileWriter, WritesTheFrameworksFileForTheSameFloats)
             {
                 SCOPED_TRACE (std::to_string (bits) + " bits, " + std::to_string (numChannels) + " channels, "
                               + std::to_string (numFrames) + " frames");
-                const auto audio = awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames);
-                const auto expected = writtenByTheFramework (audio, bits, 1000);
-
-                for (const auto& [packing, name] : stereoPackingsHere())
-                    EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, 1000, packing) == expected) << "packing two channels with " << name;
+                expectWrittenRight (awkwardSamples (numChannels, numFrames, bits * 100 + numChannels * 10 + numFrames), bits, 1000);
             }
+}
+
+// The integers themselves, which the FLAC writer hands on, each within the range of its bits.
+TEST (SampleConversion, GivesEachSampleTheNearestIntegerOfItsBits)
+{
+    const auto audio = awkwardSamples (1, 2500, 11);
+    std::vector<int> integers ((size_t) audio.getNumSamples());
+
+    for (const int bits : { 16, 24 })
+    {
+        convertToIntegers (audio.getReadPointer (0), integers.data(), audio.getNumSamples(), bits);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (integers[(size_t) i], nearestInteger (audio.getSample (0, i), bits)) << bits << " bits, sample " << i << ": " << audio.getSample (0, i);
+    }
 }
 
 // Blocks longer than the writer turns over at once, and one that ends mid-way through a pass.
@@ -54,19 +214,16 @@ TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
         for (const int blockSize : { 40000, 4097, 511 })
         {
             SCOPED_TRACE (std::to_string (bits) + " bits in blocks of " + std::to_string (blockSize));
-            const auto expected = writtenByTheFramework (audio, bits, 1000);
-
-            for (const auto& [packing, name] : stereoPackingsHere())
-                EXPECT_TRUE (wavWrittenByTheRenderer (audio, bits, blockSize, packing) == expected) << "packing two channels with " << name;
+            expectWrittenRight (audio, bits, blockSize);
         }
 }
 
 // A length other than the one the header was written with is mended where the stream can go back,
-// and is a failure where it cannot.
+// into the file a writer told the length gives, and is a failure where it cannot.
 TEST (WavFileWriter, WritesTheHeaderAgainWhenTheLengthDiffers)
 {
     const auto audio = awkwardSamples (2, 1001, 3);
-    const auto expected = writtenByTheFramework (audio, 24, 1000);
+    const auto expected = wavWrittenByTheRenderer (audio, 24, 1000);
 
     for (const bool canGoBack : { true, false })
     {

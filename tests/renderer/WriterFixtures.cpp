@@ -23,14 +23,16 @@ juce::MemoryBlock wavWrittenByTheRenderer (const juce::AudioBuffer<float>& audio
 
 juce::AudioBuffer<float> awkwardSamples (int numChannels, int numFrames, juce::int64 seed)
 {
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
     const float special[] = { -1.0f, 1.0f, std::nextafter (-1.0f, -2.0f), std::nextafter (1.0f, 2.0f),
-                              std::nextafter (-1.0f, 0.0f), std::nextafter (1.0f, 0.0f), 0.0f, -0.0f,
-                              1.0e-40f, -1.0e-40f, 0.5f / 2147483647.0f, 1.5f / 2147483647.0f, 2.5f / 8388608.0f, 0.5f / 32768.0f,
-                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN(), 3.0f, -7.5f, 0.25f,
-                              // Products that round to a tie as doubles, and to the integer below it
-                              // in one fused multiply-add, with another highest 24 bits.
-                              0.5f + 0x1p-23f, -0.5f - 0x1p-23f };
+                              std::nextafter (-1.0f, 0.0f), std::nextafter (1.0f, 0.0f), 0.0f, -0.0f, 1.0e-40f, -1.0e-40f,
+                              infinity, -infinity, nan, -nan, std::nanf ("1"), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                              3.0f, -7.5f, 0.25f,
+                              // Ties between two 16-bit steps and two 24-bit ones, which go to the even
+                              // one, at both ends of the range too; and a hair to either side of one.
+                              0.5f / 32768, -0.5f / 32768, 1.5f / 32768, -2.5f / 32768, 32766.5f / 32768, 32767.5f / 32768,
+                              -32767.5f / 32768, 0.5f / 8388608, 1.5f / 8388608, -2.5f / 8388608, 8388606.5f / 8388608,
+                              std::nextafter (1.5f / 32768, 0.0f), std::nextafter (1.5f / 32768, 1.0f) };
     juce::Random random (seed);
     juce::AudioBuffer<float> audio (numChannels, numFrames);
 

@@ -22,6 +22,13 @@ void writeInBlocks (const juce::AudioBuffer<float>& audio, int blockSize, WriteB
     }
 }
 
+// Whether the blocks hold the same bytes; JUCE's comparison hands memcmp a null pointer when they
+// are empty.
+inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+}
+
 // Bytes in memory that, as a pipe, cannot be gone back over.
 struct InOrderStream : juce::MemoryOutputStream
 {

@@ -1,5 +1,6 @@
 #include "DescriptorOutputStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +33,8 @@ bool DescriptorOutputStream::write (const void* data, size_t numBytes)
         numBytes -= (size_t) written;
         position += written;
     }
+
+    end = std::max (end, position);
 
     // Started now, the disk writes what a render hands over while the rest plays, instead of all
     // of it once the file is flushed at the end.

@@ -13,14 +13,19 @@ class DescriptorOutputStream : public juce::OutputStream
 public:
     enum class Writes
     {
-        // At the stream's position in a file of its own, which it can go back in; the disk is set
-        // to writing each write's bytes at once, without waiting.
+        // At the stream's position in a regular file, which it can go back in, leaving the
+        // descriptor's own position where it is; the disk is set to writing each write's bytes at
+        // once, without waiting.
         atPosition,
-        // One after the other, as a pipe, a device or a descriptor shared with others takes them.
+        // One after the other, as a pipe, a device or a file opened for appending takes them.
         inOrder
     };
 
-    DescriptorOutputStream (int descriptorToWrite, Writes writesToMake) noexcept : descriptor (descriptorToWrite), writes (writesToMake) {}
+    // Positions are the file's own, from startPosition on where writes are at positions.
+    DescriptorOutputStream (int descriptorToWrite, Writes writesToMake, juce::int64 startPosition = 0) noexcept
+        : descriptor (descriptorToWrite), writes (writesToMake), position (startPosition), end (startPosition)
+    {
+    }
 
     bool write (const void* data, size_t numBytes) override;
 
@@ -29,13 +34,16 @@ public:
     juce::int64 getPosition() override { return position; }
     void flush() override {}
 
+    // Where the furthest write ended.
+    juce::int64 getEnd() const noexcept { return end; }
+
     // The first write that failed, and why; ok while none has.
     const juce::Result& getStatus() const noexcept { return status; }
 
 private:
     const int descriptor;
     const Writes writes;
-    juce::int64 position = 0;
+    juce::int64 position, end;
     juce::Result status = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE (DescriptorOutputStream)

@@ -14,7 +14,7 @@ constexpr int framesPerSlice = 4096;
 } // namespace
 
 FlacFileWriter::FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFramesToWrite)
-    : numChannels (format.numChannels), numFrames (numFramesToWrite), output (stream, (juce::uint64) numFrames),
+    : numChannels (format.numChannels), bits (format.bits), numFrames (numFramesToWrite), output (stream, (juce::uint64) numFrames),
       channels ((size_t) numChannels), interleaved ((size_t) (numChannels * framesPerSlice)), integers ((size_t) (numChannels * framesPerSlice))
 {
     SF_INFO info {};
@@ -54,9 +54,13 @@ bool FlacFileWriter::write (const juce::AudioBuffer<float>& block)
         juce::AudioData::interleaveSamples (juce::AudioData::NonInterleavedSource<Floats> { channels.get(), numChannels },
                                             juce::AudioData::InterleavedDest<Floats> { interleaved.get(), numChannels },
                                             numFramesNow);
-        convertToIntegers (interleaved.get(), integers.get(), numFramesNow * numChannels);
+        const int numSamples = numFramesNow * numChannels;
+        convertToIntegers (interleaved.get(), integers.get(), numSamples, bits);
 
-        // libsndfile keeps the highest 16 or 24 bits of each, as the WAV writer does.
+        // libsndfile takes integers of 32 bits and keeps the highest 16 or 24 of each.
+        for (int i = 0; i < numSamples; ++i)
+            integers[i] = (int) ((juce::uint32) integers[i] << (32 - bits));
+
         if (sf_writef_int (file.get(), integers.get(), numFramesNow) != numFramesNow || output.hasFailed())
             return false;
 

@@ -12,8 +12,7 @@
 
 namespace quintarelo::render
 {
-// Writes a FLAC stream whose samples are those the WAV writer writes for the same floats: the
-// highest 16 or 24 bits of the framework's 32-bit integers.
+// Writes a FLAC stream whose samples are those the WAV writer writes for the same floats.
 //
 // It writes through libsndfile rather than libFLAC itself. The package built on Debian 12 must
 // run on Debian 13, which has libFLAC.so.14 and not Debian 12's libFLAC.so.12, while
@@ -44,7 +43,7 @@ private:
         void operator() (SNDFILE* file) const noexcept { sf_close (file); }
     };
 
-    const int numChannels;
+    const int numChannels, bits;
     const juce::int64 numFrames;
     juce::int64 framesWritten = 0;
     FlacStreamOutput output;

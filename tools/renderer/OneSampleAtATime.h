@@ -4,30 +4,29 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <limits>
 
-// The framework's conversion and packing of samples one at a time: the whole of the portable path,
-// and what every vector path leaves over. Local to each unit that includes it.
+// The conversion and packing of samples one at a time: the whole of the portable path, and what
+// every vector path leaves over. Local to each unit that includes it.
 namespace quintarelo::render
 {
 namespace
 {
-// The framework's 32-bit integer for one sample, as its writer converts each.
-inline int toInteger (float sample) noexcept
+// One sample as an integer of the bits: see convertToIntegers. The framework's roundToInt rounds
+// ties to even in the default rounding mode, as the vector paths' conversions do, and unlike
+// lrint it needs no call into the C library.
+inline int toInteger (float sample, int bits) noexcept
 {
-    const double widened = sample;
+    if (std::isnan (sample))
+        return 0;
 
-    if (widened <= -1.0)
-        return std::numeric_limits<int>::min();
-
-    if (widened >= 1.0)
-        return std::numeric_limits<int>::max();
-
-    return juce::roundToInt (std::numeric_limits<int>::max() * widened);
+    const auto fullScale = (float) (1 << (bits - 1));
+    return juce::roundToInt (std::clamp (sample * fullScale, -fullScale, fullScale - 1.0f));
 }
 
-// The highest 16 or 24 bits of each integer, little-endian. Each is stored as a whole 32-bit word,
+// The lowest 16 or 24 bits of each integer, little-endian. Each is stored as a whole 32-bit word,
 // whose top bytes the next sample overwrites, so the storage needs room for one word past the last
 // sample.
 template <int bytesPerSample>
@@ -37,7 +36,7 @@ void packIntegersAs (const int* channels, int numChannels, int numFrames, char* 
     {
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            const auto value = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (channels[channel * numFrames + frame] >> (32 - 8 * bytesPerSample)));
+            const auto value = juce::ByteOrder::swapIfBigEndian ((juce::uint32) channels[channel * numFrames + frame]);
             std::memcpy (destination, &value, sizeof (value));
             destination += bytesPerSample;
         }
@@ -48,8 +47,8 @@ void packIntegersAs (const int* channels, int numChannels, int numFrames, char* 
 template <int bytesPerSample>
 void packStereoOneByOne (const float* left, const float* right, int numFrames, int* integers, char* destination) noexcept
 {
-    convertToIntegers (left, integers, numFrames);
-    convertToIntegers (right, integers + numFrames, numFrames);
+    convertToIntegers (left, integers, numFrames, 8 * bytesPerSample);
+    convertToIntegers (right, integers + numFrames, numFrames, 8 * bytesPerSample);
     packIntegersAs<bytesPerSample> (integers, 2, numFrames, destination);
 }
 } // namespace

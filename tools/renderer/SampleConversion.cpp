@@ -1,7 +1,7 @@
-// Float samples as the framework's integers and as the 16- and 24-bit samples of a file, on the
-// paths of the processor the renderer is built for (StereoPacking.h), each in a header of its own.
-// Built with contraction off, so that each sample's multiply and the add that rounds it round
-// apart on every processor, as the framework's x86-64 build rounds them.
+// Float samples as the 16- and 24-bit integers of a file, on the paths of the processor the
+// renderer is built for (StereoPacking.h), each in a header of its own. Each path multiplies by a
+// power of two, which is exact, and rounds the product to an integer once. Built with contraction
+// off, as every unit whose rounding the files' bytes hang on is.
 
 #include "StereoPacking.h"
 

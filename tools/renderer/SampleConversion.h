@@ -4,13 +4,15 @@
 
 namespace quintarelo::render
 {
-// The framework's 32-bit integer for each float sample: -1 and below the lowest, 1 and above the
-// highest, otherwise the nearest to the sample times the highest (ties to even). A 16- or 24-bit
-// file keeps its highest 16 or 24 bits.
-void convertToIntegers (const float* source, int* destination, int numSamples) noexcept;
+// Each float sample as an integer of 16 or 24 bits: the sample times 2^(bits - 1), rounded to the
+// nearest integer with ties to even, and clipped to the range of the bits, so that the samples of
+// a 16-bit recording read as s / 32768 come back as s. NaN becomes 0, and the infinities the
+// extremes. The multiplication by a power of two is exact: the rounding to an integer is the only
+// one.
+void convertToIntegers (const float* source, int* destination, int numSamples, int bits) noexcept;
 
-// Such integers, channel after channel, as interleaved little-endian samples of their highest
-// 16 or 24 bits. The storage needs room for one 32-bit word past the last sample.
+// Such integers, channel after channel, as interleaved little-endian samples of 16 or 24 bits.
+// The storage needs room for one 32-bit word past the last sample.
 void packIntegers (const int* channels, int numChannels, int numFrames, int bytesPerSample, char* destination) noexcept;
 
 // Two channels of floats as the same samples, converted and packed together on the path given,

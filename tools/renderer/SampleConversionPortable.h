@@ -1,8 +1,7 @@
 #pragma once
 
-// Float samples as the framework's integers and as the 16- and 24-bit samples of a file, one
-// sample at a time, on a processor that has no vector path here. Included by SampleConversion.cpp
-// alone.
+// Float samples as the 16- and 24-bit integers of a file, one sample at a time, on a processor
+// that has no vector path here. Included by SampleConversion.cpp alone.
 
 #include "OneSampleAtATime.h"
 #include "SampleConversion.h"
@@ -11,9 +10,9 @@
 
 namespace quintarelo::render
 {
-void convertToIntegers (const float* source, int* destination, int numSamples) noexcept
+void convertToIntegers (const float* source, int* destination, int numSamples, int bits) noexcept
 {
-    std::transform (source, source + numSamples, destination, toInteger);
+    std::transform (source, source + numSamples, destination, [bits] (float sample) { return toInteger (sample, bits); });
 }
 
 StereoPacking fastestStereoPacking() noexcept

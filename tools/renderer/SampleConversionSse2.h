@@ -1,8 +1,7 @@
 #pragma once
 
-// Float samples as the framework's integers and as the 16- and 24-bit samples of a file, on the
-// SSE2 baseline of every x86-64 processor, and on AVX2 where the processor has it. Included by
-// SampleConversion.cpp alone.
+// Float samples as the 16- and 24-bit integers of a file, on the SSE2 baseline of every x86-64
+// processor, and on AVX2 where the processor has it. Included by SampleConversion.cpp alone.
 
 #include "OneSampleAtATime.h"
 #include "SampleConversion.h"
@@ -12,37 +11,19 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace quintarelo::render
 {
 namespace
 {
-// Adding 1.5 * 2^52 rounds a double to a whole number in its lowest 32 bits, as the framework's
-// roundToInt does, NaN included.
-const auto roundingOffset = _mm_set1_pd (6755399441055744.0);
-const auto highest = _mm_set1_pd ((double) std::numeric_limits<int>::max());
-
-// Both samples times the highest integer, each rounded into the lowest 32 bits of its lane.
-__m128 roundedTimesHighest (__m128d samples)
+// Four samples as four integers of the bits (convertToIntegers). NaN, unequal to itself, is masked
+// to 0 first, which the clipping would make the lowest integer; cvtps2dq rounds ties to even in
+// the default rounding mode.
+__m128i toIntegers (__m128 samples, int bits)
 {
-    return _mm_castpd_ps (_mm_add_pd (_mm_mul_pd (samples, highest), roundingOffset));
-}
-
-// Four samples as four integers. Whether a sample clips is asked of the float itself, which
-// widening to a double does not change.
-__m128i toIntegers (__m128 samples)
-{
-    const auto low = roundedTimesHighest (_mm_cvtps_pd (samples));
-    const auto high = roundedTimesHighest (_mm_cvtps_pd (_mm_movehl_ps (samples, samples)));
-    const auto rounded = _mm_castps_si128 (_mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0))); // each lowest 32 bits
-
-    const auto below = _mm_castps_si128 (_mm_cmple_ps (samples, _mm_set1_ps (-1.0f)));
-    const auto above = _mm_castps_si128 (_mm_cmpge_ps (samples, _mm_set1_ps (1.0f)));
-    const auto inRange = _mm_andnot_si128 (_mm_or_si128 (below, above), rounded);
-    const auto lowest = _mm_and_si128 (below, _mm_set1_epi32 (std::numeric_limits<int>::min()));
-    const auto highestInteger = _mm_and_si128 (above, _mm_set1_epi32 (std::numeric_limits<int>::max()));
-    return _mm_or_si128 (inRange, _mm_or_si128 (lowest, highestInteger));
+    const auto fullScale = (float) (1 << (bits - 1));
+    const auto scaled = _mm_and_ps (_mm_mul_ps (samples, _mm_set1_ps (fullScale)), _mm_cmpeq_ps (samples, samples));
+    return _mm_cvtps_epi32 (_mm_min_ps (_mm_max_ps (scaled, _mm_set1_ps (-fullScale)), _mm_set1_ps (fullScale - 1.0f)));
 }
 
 // Four 24-bit samples, each in the lowest three bytes of its lane, as twelve bytes in a row at the
@@ -66,18 +47,18 @@ void packStereoSse2 (const float* left, const float* right, int numFrames, int* 
 #if JUCE_LITTLE_ENDIAN
     for (; frame + 4 <= numFrames; frame += 4, destination += 8 * bytesPerSample)
     {
-        const auto l = toIntegers (_mm_loadu_ps (left + frame)), r = toIntegers (_mm_loadu_ps (right + frame));
+        const auto l = toIntegers (_mm_loadu_ps (left + frame), 8 * bytesPerSample);
+        const auto r = toIntegers (_mm_loadu_ps (right + frame), 8 * bytesPerSample);
         const auto first = _mm_unpacklo_epi32 (l, r), second = _mm_unpackhi_epi32 (l, r);
 
         if constexpr (bytesPerSample == 2)
         {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination),
-                              _mm_packs_epi32 (_mm_srai_epi32 (first, 16), _mm_srai_epi32 (second, 16)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packs_epi32 (first, second));
         }
         else
         {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), packed24 (_mm_srli_epi32 (first, 8)));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + 12), packed24 (_mm_srli_epi32 (second, 8)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), packed24 (first));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + 12), packed24 (second));
         }
     }
 #endif
@@ -87,19 +68,19 @@ void packStereoSse2 (const float* left, const float* right, int numFrames, int* 
 }
 } // namespace
 
-void convertToIntegers (const float* source, int* destination, int numSamples) noexcept
+void convertToIntegers (const float* source, int* destination, int numSamples, int bits) noexcept
 {
     int i = 0;
 
     for (; i + 4 <= numSamples; i += 4)
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), toIntegers (_mm_loadu_ps (source + i)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), toIntegers (_mm_loadu_ps (source + i), bits));
 
     if (const int rest = numSamples - i; rest > 0)
     {
         float samples[4] {};
         int integers[4];
         std::copy (source + i, source + numSamples, samples);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (integers), toIntegers (_mm_loadu_ps (samples)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (integers), toIntegers (_mm_loadu_ps (samples), bits));
         std::copy (integers, integers + rest, destination + i);
     }
 }

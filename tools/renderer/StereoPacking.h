@@ -2,7 +2,7 @@
 
 // The paths a build packs with are its processor's: SSE2 and AVX2 on x86-64, NEON on aarch64,
 // and one sample at a time on any other. A build can ask for that portable path alone
-// (QUINTARELO_PORTABLE_PACKING_ONLY), as the tests do to hold it to the framework's bytes here.
+// (QUINTARELO_PORTABLE_PACKING_ONLY), as the tests do to check it here too.
 #if defined(QUINTARELO_PORTABLE_PACKING_ONLY) || ! (defined(__x86_64__) || defined(__aarch64__))
 #define QUINTARELO_PORTABLE_PACKING
 #endif
@@ -12,7 +12,7 @@
 namespace quintarelo::render
 {
 // The instruction sets two channels of samples can be packed into a WAV file's 16- or 24-bit
-// samples with. All give the bytes the framework's writer gives.
+// samples with. All give the same bytes.
 enum class StereoPacking
 {
 #if defined(QUINTARELO_PORTABLE_PACKING)

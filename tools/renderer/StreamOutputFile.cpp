@@ -5,10 +5,35 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quintarelo::render
 {
+namespace
+{
+// Where the descriptor stands in a file that it can write anywhere in: a regular file not opened
+// for appending, whose every write goes to the end. Standard output sent into a file ("> out.flac")
+// is one, where the FLAC writer can go back to its header at the end to give the checksum and the
+// frame sizes, as in a file of the renderer's own. Nothing for any other descriptor.
+std::optional<juce::int64> positionInAFile (int descriptor)
+{
+    struct stat status = {};
+
+    if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
+        return {};
+
+    const auto flags = ::fcntl (descriptor, F_GETFL);
+    const auto position = ::lseek (descriptor, 0, SEEK_CUR);
+
+    if (flags < 0 || (flags & O_APPEND) != 0 || position < 0)
+        return {};
+
+    return (juce::int64) position;
+}
+} // namespace
+
 StreamOutputFile::StreamOutputFile (const FileArgument& targetToUse) : target (targetToUse)
 {
     if (target.isStandardStream())
@@ -28,11 +53,19 @@ StreamOutputFile::StreamOutputFile (const FileArgument& targetToUse) : target (t
             throw RenderFailure (target.name() + ": cannot be written: " + juce::String (std::strerror (errno)));
     }
 
-    stream = std::make_unique<DescriptorOutputStream> (descriptor, DescriptorOutputStream::Writes::inOrder);
+    const auto position = positionInAFile (descriptor);
+    writesAtPositions = position.has_value();
+    stream = std::make_unique<DescriptorOutputStream> (descriptor, writesAtPositions ? DescriptorOutputStream::Writes::atPosition : DescriptorOutputStream::Writes::inOrder,
+                                                       position.value_or (0));
 }
 
 StreamOutputFile::~StreamOutputFile()
 {
+    // Writes at positions leave the descriptor where it was: it is moved past what they wrote, as
+    // writes in order would have moved it, for whatever writes into it next.
+    if (writesAtPositions)
+        ::lseek (descriptor, (off_t) stream->getEnd(), SEEK_SET);
+
     stream.reset();
 
     if (ownsDescriptor)

@@ -5,8 +5,9 @@
 
 namespace quintarelo::render
 {
-// A FIFO, a character device or a descriptor, standard output among them, written into in order.
-// Nothing is replaced and nothing is named; what a failed render wrote into it stays there.
+// A FIFO, a character device or a descriptor, standard output among them, written into in order,
+// or where the descriptor is a regular file, from where it stands with a way back. Nothing is
+// replaced and nothing is named; what a failed render wrote into it stays there.
 class StreamOutputFile final : public OutputFile
 {
 public:
@@ -23,7 +24,7 @@ public:
 private:
     const FileArgument target;
     int descriptor = -1;
-    bool ownsDescriptor = false;
+    bool ownsDescriptor = false, writesAtPositions = false;
     std::unique_ptr<DescriptorOutputStream> stream;
 
     JUCE_DECLARE_NON_COPYABLE (StreamOutputFile)

@@ -60,7 +60,7 @@ bool WavFileWriter::write (const juce::AudioBuffer<float>& block)
         else
         {
             for (int channel = 0; channel < format.numChannels; ++channel)
-                convertToIntegers (block.getReadPointer (channel, start), integers.get() + channel * numFrames, numFrames);
+                convertToIntegers (block.getReadPointer (channel, start), integers.get() + channel * numFrames, numFrames, format.bits);
 
             packIntegers (integers.get(), format.numChannels, numFrames, format.bits / 8, bytes.get());
         }

@@ -8,10 +8,10 @@
 
 namespace quintarelo::render
 {
-// Writes a WAV file with the bytes the framework's WAV writer gives for the same float samples
-// and no metadata, in one pass over each block: the framework's writer takes 32-bit integers,
-// which it then packs sample by sample into the file's format, so the samples would be turned
-// over twice.
+// Writes a WAV file of float samples in one pass over each block, with no metadata. The
+// framework's writer would turn the samples over twice, into 32-bit integers and then into the
+// file's format, and its 16- and 24-bit samples keep the highest bits of those integers, which
+// puts many a sample one step below its nearest value; these are convertToIntegers'.
 class WavFileWriter : public AudioFileWriter
 {
 public:

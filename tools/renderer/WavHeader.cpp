@@ -55,11 +55,18 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
     const auto mask = speakerMask (format.numChannels);
     const bool isRF64 = dataBytes >= 0x100000000ULL;
     const bool isExtensible = isRF64 || mask != 0;
+    const bool isFloat = format.bits == 32;
 
-    // The RIFF size counts an extensible format chunk and the 64-bit sizes' chunk, whichever the
-    // file has: the framework's header keeps the same length for both.
-    auto riffSize = (juce::int64) (4 + 8 + 40 + 8 + dataBytes + (dataBytes & 1) + 8 + 28);
-    riffSize += riffSize & 1;
+    // Samples other than integers want the format chunk's extension, if only its size (none), and
+    // a fact chunk with the length in frames. An RF64 file has none, as the framework writes it.
+    const int formatSize = isExtensible ? 40 : (isFloat ? 18 : 16);
+    const bool hasFact = isFloat && ! isRF64;
+
+    // The header has the same length in every form, so that it can be written again as an RF64
+    // one in its place: the 64-bit sizes' chunk and an extensible format chunk, or as many bytes in
+    // a JUNK chunk and the chunks this form has.
+    constexpr int headerSize = 12 + (8 + 28) + (8 + 40) + 8;
+    const auto riffSize = (juce::int64) (headerSize - 8 + dataBytes + (dataBytes & 1));
 
     chunkHeader (isRF64 ? "RF64" : "RIFF", isRF64 ? -1 : (int) riffSize);
     out.writeInt (chunkName ("WAVE"));
@@ -73,13 +80,12 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
     }
     else
     {
-        const int padding = 28 + (isExtensible ? 0 : 24);
+        const int padding = headerSize - 12 - 8 - (8 + formatSize) - (hasFact ? 8 + 4 : 0) - 8;
         chunkHeader ("JUNK", padding);
         out.writeRepeatedByte (0, (size_t) padding);
     }
 
-    const bool isFloat = format.bits == 32;
-    chunkHeader ("fmt ", isExtensible ? 40 : 16);
+    chunkHeader ("fmt ", formatSize);
     out.writeShort (isExtensible ? (short) (juce::uint16) 0xfffe : (short) (isFloat ? 3 : 1));
     out.writeShort ((short) format.numChannels);
     out.writeInt ((int) format.sampleRate);
@@ -97,6 +103,16 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
         out.writeShort (0x0000);
         out.writeShort (0x0010);
         out.write (guidTail, sizeof (guidTail));
+    }
+    else if (isFloat)
+    {
+        out.writeShort (0);
+    }
+
+    if (hasFact)
+    {
+        chunkHeader ("fact", 4);
+        out.writeInt ((int) numFrames);
     }
 
     chunkHeader ("data", isRF64 ? -1 : (int) dataBytes);

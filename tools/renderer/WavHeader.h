@@ -14,9 +14,12 @@ struct WavFormat
     int bytesPerFrame() const noexcept { return numChannels * bits / 8; }
 };
 
-// The bytes that come before the samples of a WAV file holding numFrames frames, exactly as the
-// framework's WAV writer puts them when it is given no metadata: a RIFF header with room kept for
-// the 64-bit sizes, taken up by them in an RF64 file once the samples reach 4 GiB; the short
-// format chunk for one and two channels, the extensible one with its speaker mask otherwise.
+// The bytes that come before the samples of a WAV file holding numFrames frames: a RIFF header
+// with room kept for the 64-bit sizes, taken up by them in an RF64 file once the samples reach
+// 4 GiB; the short format chunk for one and two channels, the extensible one with its speaker mask
+// otherwise. Those of integer samples are exactly what the framework's WAV writer puts there when
+// it is given no metadata; those of floats also have the format chunk's extension (of no bytes)
+// and a fact chunk with the length, which a format other than integers asks for and the
+// framework's writer leaves out.
 juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames);
 } // namespace quintarelo::render
