@@ -59,7 +59,7 @@ struct RecordingInstrument
 TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
 {
     ScratchFolder folder;
-    const MidiSchedule schedule (writeTwoTracks (folder.get ("two.mid")), 48000.0);
+    const MidiSchedule schedule (writeTwoTracks (folder.get ("two.mid")), 48000);
     const auto events = schedule.readAll();
 
     // Tick 1 is 1/960 s (50 frames); tick 1200 is 1 s + 240 ticks of 1/480 s = 1.5 s; tick 1440 is 2 s.
