@@ -29,7 +29,7 @@ int main (int argc, char* argv[])
 
     const RenderOptions defaults;
     const auto sampleRate = (double) defaults.sampleRate;
-    const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate);
+    const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), defaults.sampleRate);
     const auto totalFrames = schedule.framesToRender (defaults.tailSeconds);
     const int repetitions = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
     const auto blockEnds = argc > 3 && std::strcmp (argv[3], "--fixed-blocks") == 0 ? BlockEnds::fixed : BlockEnds::atEvents;

@@ -16,6 +16,7 @@ runs reuse it). Then, writing every output to a fresh file in a temporary folder
                single-file runs; FLAC against WAV
   fluidsynth   the same dense file through fluidsynth and its GM sound font, when installed
   memory       the largest resident size of renders of 60 and 1200 seconds
+  crowd        200,000 notes on one tick, with fixed blocks (--fixed-blocks) against the default
 
 Each figure is the fastest of its repetitions (the machine is shared; the median is shown beside
 it). The ratios are the point: they are taken within the one run.
@@ -125,6 +126,37 @@ def ratio_line(name, value, target):
     print(f"  {name:<58} {value:8.2f}   (target {target})")
 
 
+def write_crowd(path, notes, tick):
+    """One track of that many note-ons on one tick, every drum in turn, by running status."""
+    events = bytearray(variable_length(tick) + bytes([0x99, 36, 100]))
+    for i in range(1, notes):
+        events += bytes([0, 36 + i % 12, 100])
+    events += bytes([0, 0xff, 0x2f, 0])
+    path.write_bytes(b"MThd" + (6).to_bytes(4, "big") + bytes([0, 0, 0, 1, 1, 0xe0])
+                     + b"MTrk" + len(events).to_bytes(4, "big") + events)
+
+
+def variable_length(value):
+    groups = [value & 0x7f]
+    while value > 0x7f:
+        value >>= 7
+        groups.append(0x80 | (value & 0x7f))
+    return bytes(reversed(groups))
+
+
+def crowded_tick(build_dir, scratch, repeat):
+    """200,000 notes on one tick, 487 ticks in, so that with fixed blocks they fall inside a block:
+    --fixed-blocks against the default, in turn."""
+    crowd, out = scratch / "crowd.mid", scratch / "crowd.wav"
+    write_crowd(crowd, 200000, 487)
+    default, fixed = timed_in_turn([render_command(build_dir, crowd, out), render_command(build_dir, crowd, out, ["--fixed-blocks"])],
+                                   max(2, repeat // 2), [out])
+    print(f"\n200,000 notes on one tick, fastest of {max(2, repeat // 2)} runs")
+    print(f"  whole process                        {default}")
+    print(f"  whole process, --fixed-blocks        {fixed}")
+    ratio_line("fixed blocks against the default", fixed.fastest / default.fastest, "at most 3")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build/tests")
@@ -210,6 +242,7 @@ def main():
         if fluid:
             ratio_line("fluidsynth's dense render against this renderer's", fluid.fastest / dense_now.fastest, "-")
         ratio_line("memory at 1200 s against 60 s", long_now.memory / dense_now.memory, "flat: 1.0")
+        crowded_tick(now, scratch, repeat)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every unit whose rounding the output's bits hang on is compiled with contraction off:
 # the plug-in's that include its mixing templates and the engine model, and the renderer's sample
-# conversion and tempo map. Then that the mixers in the built library, and the sample conversion
+# conversion. Then that the mixers in the built library, and the sample conversion
 # in the built renderer, hold multiplies and adds and no fused multiply-add, whose single rounding
 # would change the bits. A tree without the renderer (Windows') checks the plug-in's alone.
 # usage: mixing_units_test.sh BUILD-DIR SOURCE-ROOT OBJDUMP LIBRARY [RENDERER]
@@ -20,7 +20,7 @@ commands=$build/compile_commands.json
 [[ -f $commands ]] || { echo "FAIL: no $commands" >&2; exit 1; }
 
 mapfile -t units < <(cd "$root" && grep -l '#include "VoiceGroupMixing.h"' plugin/*.cpp; echo tests/support/DrumEngineModel.cpp
-                     ls tools/renderer/SampleConversion.cpp tools/renderer/StereoPacking*.cpp; echo tools/renderer/MidiSchedule.cpp)
+                     ls tools/renderer/SampleConversion.cpp tools/renderer/StereoPacking*.cpp)
 
 checked=()
 
@@ -41,7 +41,7 @@ for entry in json.load(open(sys.argv[1])):
 done
 
 rounding_units=(plugin/VoiceEngine.cpp tests/support/DrumEngineModel.cpp)
-[[ -z $renderer ]] || rounding_units+=(tools/renderer/SampleConversion.cpp tools/renderer/MidiSchedule.cpp)
+[[ -z $renderer ]] || rounding_units+=(tools/renderer/SampleConversion.cpp)
 
 for unit in "${rounding_units[@]}"; do
     [[ " ${checked[*]} " == *" $unit "* ]] || fail "$unit, which rounds on every processor, is not compiled in $build"

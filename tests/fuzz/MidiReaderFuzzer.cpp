@@ -17,7 +17,7 @@ const juce::String inputName ("fuzz input");
 
 // A rate from each end of the renderer's range and between, chosen by the input's length so that
 // a finding replays at the rate it was found at.
-constexpr double sampleRates[] = { 8000.0, 44100.0, 48000.0, 384000.0 };
+constexpr int sampleRates[] = { 8000, 44100, 48000, 384000 };
 
 // The renderer refuses events past 24 hours; a frame rounds to the nearest.
 constexpr double longestRenderSeconds = 24.0 * 60.0 * 60.0;
@@ -34,7 +34,7 @@ void checkOneLine (const juce::String& line, const juce::String& what)
         fail (what + " is not one line: \"" + line + "\"");
 }
 
-void checkSchedule (const MidiSchedule& schedule, double sampleRate)
+void checkSchedule (const MidiSchedule& schedule, int sampleRate)
 {
     for (const auto& warning : schedule.getWarnings())
     {

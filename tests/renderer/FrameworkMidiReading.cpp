@@ -1,5 +1,7 @@
 #include "FrameworkMidiReading.h"
 
+#include "ExactTiming.h"
+
 #include <optional>
 #include <set>
 
@@ -9,8 +11,8 @@ namespace
 {
 using render::ScheduledEvent;
 
-// The framework's reading of the whole file at once: every track read and timed, all merged by
-// frame in track order. The renderer reads one event at a time as it plays, and must agree.
+// The framework's reading of the whole file at once: every track read, all merged by frame in
+// track order. The renderer reads one event at a time as it plays, and must agree.
 struct WholeFileReading
 {
     std::vector<ScheduledEvent> events;
@@ -20,11 +22,42 @@ struct WholeFileReading
     // framework sorts a track's note-offs before its note-ons with a comparison that cannot order
     // such a tick, and what it makes of one depends on where it lies in the track.
     std::set<juce::int64> framesInAnyOrder;
+
+    // Events that JUCE's seconds put elsewhere than its rounding explains.
+    std::vector<std::string> frameworkMisplaced;
 };
 
+// The file's tempo changes, as JUCE's reader reads them, for the exact frames.
+std::vector<TempoChangeAt> tempoChangesOf (const juce::MidiFile& midi)
+{
+    std::vector<TempoChangeAt> changes;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        for (const auto* event : *midi.getTrack (t))
+        {
+            if (! event->message.isTempoMetaEvent())
+                continue;
+
+            const auto* tempo = event->message.getMetaEventData();
+            changes.push_back ({ (juce::int64) event->message.getTimeStamp(), tempo[0] << 16 | tempo[1] << 8 | tempo[2], t });
+        }
+    }
+
+    return changes;
+}
+
+// JUCE's seconds, in doubles, put a time exactly half-way between two frames a frame early as
+// often as not. Its time code takes -29 for 29 frames a second, not 30 drop-frame.
+bool framesDifferOnlyAsTheFrameworkRounds (juce::int64 framework, ExactFrames::Frame exact, short timeFormat)
+{
+    return framework == exact.frame || (exact.halfWay && framework == exact.frame - 1) || timeFormat >> 8 == -29;
+}
+
 // None when a meta event is cut off before its type: the framework then reads whether it is a
-// tempo change from memory outside the message.
-std::optional<WholeFileReading> readWholeByTheFramework (juce::MidiFile midi, double sampleRate)
+// tempo change from memory outside the message. The events are put at their exact frames, where
+// JUCE's own seconds put them but for its rounding.
+std::optional<WholeFileReading> readWholeByTheFramework (juce::MidiFile midi, int sampleRate)
 {
     WholeFileReading reading;
     std::set<std::pair<int, int>> openEvents; // track, index in the track
@@ -52,21 +85,30 @@ std::optional<WholeFileReading> readWholeByTheFramework (juce::MidiFile midi, do
         }
     }
 
-    midi.convertTimestampTicksToSeconds();
+    const ExactFrames exact (midi.getTimeFormat() & 0xffff, tempoChangesOf (midi), sampleRate);
+    auto inSeconds = midi;
+    inSeconds.convertTimestampTicksToSeconds();
 
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
         for (int e = 0; e < midi.getTrack (t)->getNumEvents(); ++e)
         {
             const auto& message = midi.getTrack (t)->getEventPointer (e)->message;
-            const auto frame = (juce::int64) std::llround (message.getTimeStamp() * sampleRate);
-            reading.lastEventFrame = std::max (reading.lastEventFrame, frame);
+            const auto frame = exact.at ((juce::int64) message.getTimeStamp());
+            const auto seconds = inSeconds.getTrack (t)->getEventPointer (e)->message.getTimeStamp();
+
+            if (const auto framework = (juce::int64) std::llround (seconds * sampleRate);
+                ! framesDifferOnlyAsTheFrameworkRounds (framework, frame, midi.getTimeFormat()))
+                reading.frameworkMisplaced.push_back ("track " + std::to_string (t + 1) + " event " + std::to_string (e) + " at frame "
+                                                      + std::to_string (framework) + ", not " + std::to_string (frame.frame));
+
+            reading.lastEventFrame = std::max (reading.lastEventFrame, frame.frame);
 
             if (openEvents.count ({ t, e }) != 0)
-                reading.framesInAnyOrder.insert (frame);
+                reading.framesInAnyOrder.insert (frame.frame);
 
             if (! message.isMetaEvent())
-                reading.events.push_back ({ message, frame });
+                reading.events.push_back ({ message, frame.frame });
         }
     }
 
@@ -110,7 +152,7 @@ std::string rawBytesOf (const juce::MidiMessage& m) { return std::string ((const
 }
 } // namespace
 
-::testing::AssertionResult playsAsTheFrameworkReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, double sampleRate)
+::testing::AssertionResult playsAsTheFrameworkReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, int sampleRate)
 {
     juce::MemoryInputStream stream (file, false);
     juce::MidiFile midi;
@@ -122,6 +164,10 @@ std::string rawBytesOf (const juce::MidiMessage& m) { return std::string ((const
 
     if (! expected)
         return ::testing::AssertionSuccess() << "JUCE's reading cannot be compared";
+
+    if (! expected->frameworkMisplaced.empty())
+        return ::testing::AssertionFailure() << "JUCE's seconds put " << expected->frameworkMisplaced.front() << " (and "
+                                             << expected->frameworkMisplaced.size() - 1 << " more)";
 
     if (auto same = sameEvents (schedule.readAll(), *expected); ! same)
         return same;

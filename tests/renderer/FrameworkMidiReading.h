@@ -6,7 +6,9 @@
 
 namespace quintarelo::test
 {
-// That the schedule plays the events of the file, as JUCE's reader reads that file whole, at the
-// same frames and in the same order, and ends at the same frame. JUCE's reader must take the file.
-::testing::AssertionResult playsAsTheFrameworkReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, double sampleRate);
+// That the schedule plays the events of the file, as JUCE's reader reads that file whole, in the
+// same order, each at the frame nearest its exact time, which JUCE's seconds give but for their
+// rounding of ties and of 30 drop-frame time code; and that it ends at the same frame. JUCE's
+// reader must take the file.
+::testing::AssertionResult playsAsTheFrameworkReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, int sampleRate);
 } // namespace quintarelo::test

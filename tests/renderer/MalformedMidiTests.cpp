@@ -19,7 +19,7 @@ using namespace quintarelo::test;
 
 namespace
 {
-constexpr double renderRate = 8000.0;
+constexpr int renderRate = 8000;
 
 struct Outcome
 {

@@ -9,7 +9,7 @@
 namespace quintarelo::test
 {
 // The rate the cases' frames are given at.
-constexpr double midiFileCaseRate = 8000.0;
+constexpr int midiFileCaseRate = 8000;
 
 struct PlayedEvent
 {

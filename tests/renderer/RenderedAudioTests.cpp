@@ -66,6 +66,15 @@ juce::MidiMessage tempo (double beatsPerMinute, double tick)
 
 juce::int64 framesOf (double seconds, int sampleRate) { return (juce::int64) std::llround (seconds * sampleRate); }
 
+// A format 0 file of the one track at 960 ticks per beat: 1/1920 s a tick at 120 bpm.
+juce::File writeOneTrack (const juce::File& file, const juce::MidiMessageSequence& track)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    return writeMidiFile (file, midi, 0);
+}
+
 //==============================================================================
 class RenderThroughTheBundle : public ::testing::TestWithParam<RenderCase>
 {
@@ -101,12 +110,7 @@ TEST_P (RenderThroughTheBundle, WritesExactlyWhatTheEngineModelPlays)
 
     track.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100).withTimeStamp (500));
 
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    const auto file = writeMidiFile (folder.get ("notes.mid"), midi, 0);
-
-    const auto rendered = renderToFloat (file, GetParam(), 2.0);
+    const auto rendered = renderToFloat (writeOneTrack (folder.get ("notes.mid"), track), GetParam(), 2.0);
     ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
     EXPECT_EQ (rendered.run.err, "") << "nothing on stderr when it is not a terminal";
 
@@ -116,6 +120,37 @@ TEST_P (RenderThroughTheBundle, WritesExactlyWhatTheEngineModelPlays)
 
     // The last event is the note-off at tick 6240; two seconds of tail follow it.
     const auto totalFrames = framesOf (6240 / 1920.0, sampleRate) + 2 * sampleRate;
+    EXPECT_TRUE (sameBits (rendered.wav.audio, playedByTheModel (expected, totalFrames, GetParam())));
+}
+
+// More notes on one tick than the renderer hands on in one call (1,024), amid others: those that
+// go first, in calls of no frames, still sound from their block's first frame with fixed blocks,
+// and from their own frame otherwise, in order, at velocities that make every voice's level its
+// own.
+TEST_P (RenderThroughTheBundle, ACrowdedTickSoundsAsItsBlockPlaysIt)
+{
+    const auto sampleRate = GetParam().sampleRate;
+    juce::MidiMessageSequence track;
+    std::vector<FrameNote> expected;
+
+    const auto hit = [&] (int note, int velocity, int tick) {
+        const auto on = noteOn (10, note, velocity, tick);
+        track.addEvent (on);
+        expected.push_back ({ framesOf (tick / 1920.0, sampleRate), on });
+    };
+
+    hit (36, 100, 0);
+    hit (38, 90, 201);
+
+    for (int i = 0; i < 1100; ++i)
+        hit (42 + 12 * (i % 2), 1 + i % 127, 205);
+
+    hit (49, 120, 206);
+
+    const auto rendered = renderToFloat (writeOneTrack (folder.get ("crowd.mid"), track), GetParam(), 0.5);
+    ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
+
+    const auto totalFrames = framesOf (206 / 1920.0 + 0.5, sampleRate);
     EXPECT_TRUE (sameBits (rendered.wav.audio, playedByTheModel (expected, totalFrames, GetParam())));
 }
 

@@ -59,7 +59,7 @@ struct RecordingInstrument
 TEST (MidiSchedule, MergesTracksInTimeOrderAtTheFramesOfTheTempoMap)
 {
     ScratchFolder folder;
-    const MidiSchedule schedule (writeTwoTracks (folder.get ("two.mid")), 48000.0);
+    const MidiSchedule schedule (writeTwoTracks (folder.get ("two.mid")), 48000);
     const auto events = schedule.readAll();
 
     // Tick 1 is 1/960 s (50 frames); tick 1200 is 1 s + 240 ticks of 1/480 s = 1.5 s; tick 1440 is 2 s.
@@ -154,16 +154,28 @@ std::vector<BlockCase> blockCases()
 {
     const std::vector<juce::int64> frames { 0, 99, 100, 101, 250, 250, 399, 401 };
 
-    // A frame with more events than one call hands on gets blocks of no frames first.
-    std::vector<juce::int64> crowded (mostEventsPerBlock * 2 + 5, 120);
+    // A block of more events than one call hands on keeps its last ones; those before them come
+    // first, in blocks of no frames at offset 0. A block of exactly that many is one call.
+    const auto many = mostEventsPerBlock, half = mostEventsPerBlock / 2;
+    std::vector<juce::int64> crowded (2 * many + 5, 120);
     crowded.insert (crowded.begin(), 7);
-    const std::vector<int> aCallOfThem (mostEventsPerBlock, 0);
+
+    auto crowdedFixed = crowded;
+    crowdedFixed.push_back (150);
+    crowdedFixed.insert (crowdedFixed.end(), half, 210);
+    crowdedFixed.insert (crowdedFixed.end(), half, 290);
+
+    const std::vector<int> atTheStart (many, 0);
+    auto keptAt20And50 = std::vector<int> (many - 1, 20), at10And90 = std::vector<int> (half, 10);
+    keptAt20And50.push_back (50);
+    at10And90.insert (at10And90.end(), half, 90);
 
     return {
         { "FixedBlocks", BlockEnds::fixed, frames, { 100, 100, 100, 100, 2 }, { { 0, 99 }, { 0, 1 }, { 50, 50 }, { 99 }, { 1 } } },
         { "EndingAtEvents", BlockEnds::atEvents, frames, { 99, 1, 1, 100, 49, 100, 49, 2, 1 }, { { 0 }, { 0 }, { 0 }, { 0 }, {}, { 0, 0 }, {}, { 0 }, { 0 } } },
         { "NoEvents", BlockEnds::atEvents, {}, { 100, 100, 100, 100, 2 }, { {}, {}, {}, {}, {} } },
-        { "AFrameOfMoreEventsThanACall", BlockEnds::atEvents, crowded, { 7, 100, 13, 0, 0, 100, 100, 82 }, { {}, { 0 }, {}, aCallOfThem, aCallOfThem, { 0, 0, 0, 0, 0 }, {}, {} } },
+        { "AFrameOfMoreEventsThanACall", BlockEnds::atEvents, crowded, { 7, 100, 13, 0, 0, 100, 100, 82 }, { {}, { 0 }, {}, atTheStart, { 0, 0, 0, 0, 0 }, atTheStart, {}, {} } },
+        { "AFixedBlockOfMoreEventsThanACall", BlockEnds::fixed, crowdedFixed, { 100, 0, 0, 100, 100, 100, 2 }, { { 7 }, atTheStart, { 0, 0, 0, 0, 0, 0 }, keptAt20And50, at10And90, {}, {} } },
     };
 }
 

@@ -15,7 +15,7 @@ constexpr size_t largestMidiFileBytes = 16 * 1024 * 1024;
 
 // Longer renders are refused rather than left to fill the disk; this also keeps every frame
 // number far inside 64 bits.
-constexpr double longestRenderSeconds = 24.0 * 60.0 * 60.0;
+constexpr juce::int64 longestRenderSeconds = 24 * 60 * 60;
 
 // A block's MIDI buffer keeps each event's size, with its 6-byte header, in 16 bits: it refuses a
 // message of more than 65535 bytes, and one of 65530 to 65535 corrupts it as soon as another event
@@ -117,48 +117,80 @@ private:
     juce::uint8 lastStatusByte = 0;
 };
 
-// Seconds at ticks that never decrease, by the same steps in the same order as the framework's
-// conversion from the start of the map, so that every result has the same bits.
+// Times are counted exactly, in units of which a second holds a whole number: with a division in
+// ticks per quarter note, a tick lasts the tempo's microseconds per quarter note in units of
+// 1 / (division × 10⁶) s; with an SMPTE division, a frame rate's denominator in units of
+// 1 / (its numerator × ticks per frame) s. A file of 16 MB holds ticks below 2⁵¹, a tick lasts
+// below 2²⁴ units, and the frame rate is below 2¹⁹, so a time, and a time times the rate, fit in
+// 128 bits, which GCC and Clang have as an extension.
+__extension__ typedef unsigned __int128 ExactTime;
+
+constexpr juce::int64 defaultMicrosecondsPerQuarterNote = 500000; // 120 bpm
+
+struct TimeBase
+{
+    juce::int64 unitsPerSecond;
+    juce::int64 unitsPerTick; // until a tempo change, or for good
+    bool followsTempo;
+};
+
+TimeBase timeBaseOf (short timeFormat)
+{
+    if (timeFormat >= 0)
+        return { timeFormat * (juce::int64) 1000000, defaultMicrosecondsPerQuarterNote, true };
+
+    const juce::int64 framesPerSecond = -(timeFormat >> 8), ticksPerFrame = timeFormat & 0xff;
+
+    // -29 is 30 drop-frame, whose frame numbers skip some: its frames come 30000/1001 a second.
+    if (framesPerSecond == 29)
+        return { 30000 * ticksPerFrame, 1001, false };
+
+    return { framesPerSecond * ticksPerFrame, 1, false };
+}
+
+// The exact times of ticks that never decrease, and the frames nearest them.
 class TempoCursor
 {
 public:
-    TempoCursor (const std::vector<MidiSchedule::TempoPoint>& points, short format)
-        : map (points), timeFormat (format), tickLength (1.0 / (timeFormat & 0x7fff)), secondsPerTick (0.5 * tickLength)
+    TempoCursor (const std::vector<MidiSchedule::TempoChange>& changes, short timeFormat, int rate)
+        : map (changes), base (timeBaseOf (timeFormat)), sampleRate ((ExactTime) rate), unitsPerTick (base.unitsPerTick)
     {
     }
 
-    double secondsAt (double tick)
+    ExactTime timeAt (juce::int64 tick)
     {
-        if (timeFormat < 0)
-            return tick / (-(timeFormat >> 8) * (timeFormat & 0xff));
-
-        for (; next < map.size() && map[next].tick < tick; ++next)
+        for (; base.followsTempo && next < map.size() && map[next].tick < tick; ++next)
         {
-            const auto pointTick = map[next].tick;
-            correctedSeconds += (pointTick - lastTick) * secondsPerTick;
-            lastTick = pointTick;
-
-            if (map[next].isTempo)
-                secondsPerTick = tickLength * map[next].secondsPerQuarterNote;
-
-            for (; next + 1 < map.size() && map[next + 1].tick == pointTick; ++next)
-                if (map[next + 1].isTempo)
-                    secondsPerTick = tickLength * map[next + 1].secondsPerQuarterNote;
+            elapsed += (ExactTime) (map[next].tick - lastTick) * (ExactTime) unitsPerTick;
+            lastTick = map[next].tick;
+            unitsPerTick = map[next].microsecondsPerQuarterNote;
         }
 
-        return correctedSeconds + (tick - lastTick) * secondsPerTick;
+        return elapsed + (ExactTime) (tick - lastTick) * (ExactTime) unitsPerTick;
     }
 
-private:
-    const std::vector<MidiSchedule::TempoPoint>& map;
-    const short timeFormat;
-    const double tickLength;
-    double secondsPerTick;
-    size_t next = 0;
-    double lastTick = 0.0, correctedSeconds = 0.0;
-};
+    // Rounded once, half up: no tie depends on how the time was summed.
+    juce::int64 frameOf (ExactTime time) const
+    {
+        const auto units = (ExactTime) base.unitsPerSecond;
+        return (juce::int64) ((2 * time * sampleRate + units) / (2 * units));
+    }
 
-juce::int64 frameAt (double seconds, double sampleRate) { return (juce::int64) std::llround (seconds * sampleRate); }
+    juce::int64 frameAt (juce::int64 tick) { return frameOf (timeAt (tick)); }
+
+    bool isLongerThanARender (ExactTime time) const { return time > (ExactTime) longestRenderSeconds * (ExactTime) base.unitsPerSecond; }
+
+    double hoursOf (ExactTime time) const { return (double) time / (double) base.unitsPerSecond / 3600.0; }
+
+private:
+    const std::vector<MidiSchedule::TempoChange>& map;
+    const TimeBase base;
+    const ExactTime sampleRate;
+    juce::int64 unitsPerTick;
+    size_t next = 0;
+    juce::int64 lastTick = 0;
+    ExactTime elapsed = 0; // at lastTick
+};
 
 // Within one tick, note-offs before note-ons, as the framework sorts a track.
 bool playsBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
@@ -175,12 +207,12 @@ juce::MemoryBlock readMidiInput (const FileArgument& input)
 }
 
 //==============================================================================
-MidiSchedule::MidiSchedule (const juce::File& file, double rate)
+MidiSchedule::MidiSchedule (const juce::File& file, int rate)
     : MidiSchedule (readMidiInput ({ file }), file.getFullPathName(), rate)
 {
 }
 
-MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::String& name, double rate)
+MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::String& name, int rate)
     : bytes (refusedIfLargerThanAMidiFile (fileBytes, name)), sampleRate (rate)
 {
     const auto notMidi = name + ": not a Standard MIDI File: ";
@@ -194,21 +226,20 @@ MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::Stri
     tracks = std::move (layout.tracks);
     warnings = std::move (layout.warnings);
 
-    // Tempo changes of every track, then time signatures, each in track order, kept in that order
-    // within a tick.
-    std::vector<TempoPoint> timeSignatures;
-    std::vector<std::pair<double, double>> lastTicks; // of any event, and of one played
+    // Tempo changes of every track, in track order, kept in that order within a tick. Times only
+    // grow with ticks, so the last ticks of all the tracks time the file's end.
+    juce::int64 lastTick = 0;
+    std::optional<juce::int64> lastPlayedTick;
 
     for (size_t t = 0; t < tracks.size(); ++t)
     {
         TrackEvents events (data, tracks[t]);
-        std::pair<double, double> last { 0.0, -1.0 };
 
         while (const auto next = events.next())
         {
             const auto& message = *next;
-            const auto tick = message.getTimeStamp();
-            last.first = tick;
+            const auto tick = (juce::int64) message.getTimeStamp();
+            lastTick = std::max (lastTick, tick);
 
             if (message.isSysEx() && message.getRawDataSize() > longestSysexBytes)
                 throw RenderFailure (name + ": track " + juce::String (t + 1) + " holds a SysEx of "
@@ -216,7 +247,7 @@ MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::Stri
                                      + ", longer than the " + juce::String (longestSysexBytes) + " bytes quintarelo-render can deliver");
 
             if (! message.isMetaEvent())
-                last.second = tick;
+                lastPlayedTick = std::max (lastPlayedTick.value_or (0), tick);
             // A meta event cut off before its type is neither; the framework would read its
             // type from outside the message.
             else if (message.getRawDataSize() < 2)
@@ -229,41 +260,31 @@ MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::Stri
                     throw RenderFailure (notMidi + "track " + juce::String (t + 1) + " has a tempo change with "
                                          + juce::String (message.getMetaEventLength()) + " data bytes, not 3");
 
-                tempoMap.push_back ({ tick, true, message.getTempoSecondsPerQuarterNote() });
+                const auto* tempo = message.getMetaEventData();
+                tempoMap.push_back ({ tick, (juce::int64) tempo[0] << 16 | (juce::int64) tempo[1] << 8 | tempo[2] });
             }
-            else if (message.isTimeSignatureMetaEvent())
-                timeSignatures.push_back ({ tick, false, 0.0 });
         }
 
         if (events.fault != nullptr)
             throw RenderFailure (notMidi + "track " + juce::String (t + 1) + " at byte offset " + juce::String (events.faultOffset) + ": "
                                  + events.fault);
-
-        lastTicks.push_back (last);
     }
 
-    tempoMap.insert (tempoMap.end(), timeSignatures.begin(), timeSignatures.end());
     std::stable_sort (tempoMap.begin(), tempoMap.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
 
-    double lastSeconds = 0.0;
+    // The last event's time, exactly, against exactly 24 hours: one at 24 hours plays.
+    TempoCursor tempo (tempoMap, timeFormat, sampleRate);
+    const auto lastPlayedTime = lastPlayedTick ? std::optional (tempo.timeAt (*lastPlayedTick)) : std::nullopt;
+    const auto lastTime = tempo.timeAt (lastTick);
 
-    for (const auto& [lastTick, lastPlayedTick] : lastTicks)
-    {
-        TempoCursor tempo (tempoMap, timeFormat);
-        const auto seconds = tempo.secondsAt (lastTick);
-        lastSeconds = std::max (lastSeconds, seconds);
-        lastEventFrame = std::max (lastEventFrame, frameAt (seconds, sampleRate));
-
-        if (lastPlayedTick >= 0.0)
-        {
-            TempoCursor played (tempoMap, timeFormat);
-            lastPlayedFrame = std::max (lastPlayedFrame.value_or (0), frameAt (played.secondsAt (lastPlayedTick), sampleRate));
-        }
-    }
-
-    if (lastSeconds > longestRenderSeconds)
-        throw RenderFailure (name + ": its events run for " + juce::String (lastSeconds / 3600.0, 1)
+    if (tempo.isLongerThanARender (lastTime))
+        throw RenderFailure (name + ": its events run for " + juce::String (tempo.hoursOf (lastTime), 1)
                              + " hours, longer than the 24 hours quintarelo-render renders");
+
+    lastEventFrame = tempo.frameOf (lastTime);
+
+    if (lastPlayedTime)
+        lastPlayedFrame = tempo.frameOf (*lastPlayedTime);
 }
 
 MidiSchedule::~MidiSchedule() = default;
@@ -293,8 +314,7 @@ class MidiSchedule::Reader::Track
 public:
     Track (const MidiSchedule& schedule, size_t index)
         : events (static_cast<const juce::uint8*> (schedule.bytes.getData()), schedule.tracks[index]),
-          tempo (schedule.tempoMap, schedule.timeFormat),
-          sampleRate (schedule.sampleRate)
+          tempo (schedule.tempoMap, schedule.timeFormat, schedule.sampleRate)
     {
         readAhead();
     }
@@ -330,7 +350,7 @@ private:
         } while (lookahead && lookahead->getTimeStamp() == time);
 
         std::stable_sort (messages.begin(), messages.end(), playsBefore);
-        const auto frame = frameAt (tempo.secondsAt (time), sampleRate);
+        const auto frame = tempo.frameAt ((juce::int64) time);
 
         for (auto& message : messages)
             if (! message.isMetaEvent())
@@ -348,7 +368,6 @@ private:
 
     TrackEvents events;
     TempoCursor tempo;
-    const double sampleRate;
     std::optional<juce::MidiMessage> lookahead;
     std::vector<juce::MidiMessage> messages; // of the tick being read, kept for their storage
     std::vector<ScheduledEvent> tick;

@@ -18,29 +18,29 @@ struct ScheduledEvent
 };
 
 // A Standard MIDI File checked whole, whose events are read one at a time when played: all tracks
-// merged and ordered by time, tempo changes applied, as the framework's reader would order and
-// time them. Only the file's bytes and its tempo map are held, so a render takes the same memory
-// however long the file. Meta events (tempo, text, end of track) are not played but still count
-// for the length.
+// merged and ordered by time as the framework's reader would order them, each at the frame nearest
+// its time, worked out exactly from the ticks and the tempo changes (a time half-way between two
+// frames takes the later one). Only the file's bytes and its tempo map are held, so a render takes
+// the same memory however long the file. Meta events (tempo, text, end of track) are not played
+// but still count for the length.
 class MidiSchedule
 {
 public:
-    // A tempo change or a time signature, which the framework's timing walks through in order.
-    struct TempoPoint
+    // From its tick on, a quarter note lasts this long; the last of several on one tick holds.
+    struct TempoChange
     {
-        double tick = 0.0;
-        bool isTempo = false;
-        double secondsPerQuarterNote = 0.0;
+        juce::int64 tick = 0;
+        juce::int64 microsecondsPerQuarterNote = 0;
     };
 
     class Reader;
 
     // Throws a RenderFailure, one line that starts with the name, for anything that is not a
-    // readable Standard MIDI File of format 0 or 1 of at most 16 MB.
-    MidiSchedule (const juce::MemoryBlock& bytes, const juce::String& name, double sampleRate);
+    // readable Standard MIDI File of format 0 or 1 of at most 16 MB, and for events past 24 hours.
+    MidiSchedule (const juce::MemoryBlock& bytes, const juce::String& name, int sampleRate);
 
     // The same for a file, named by its path.
-    MidiSchedule (const juce::File& file, double sampleRate);
+    MidiSchedule (const juce::File& file, int sampleRate);
     ~MidiSchedule();
 
     // The events from the first, in order; the schedule must outlive it.
@@ -64,9 +64,9 @@ private:
     juce::MemoryBlock bytes;
     std::vector<TrackChunk> tracks;
     juce::StringArray warnings;
-    std::vector<TempoPoint> tempoMap;
+    std::vector<TempoChange> tempoMap; // by tick, in the order the changes of a tick apply
     short timeFormat = 0;
-    double sampleRate;
+    int sampleRate;
 };
 
 // The bytes of a MIDI file or of standard input, read no further than a MIDI file may hold: a

@@ -1,5 +1,7 @@
 #include "Render.h"
 
+#include <algorithm>
+
 namespace quintarelo::render
 {
 juce::MidiBuffer BlockEvents::toMidiBuffer() const
@@ -50,13 +52,20 @@ void renderBlocks (const PlayBlock& play,
         block.clear();
         size_t played = 0;
 
-        // Here every event is at the block's first frame, which a block of no frames shares.
-        if (blockEnds == BlockEnds::atEvents)
+        // The block keeps its last events; those before them go first, at the block's first
+        // frame, which a block of no frames shares.
+        if (events.size() > mostEventsPerBlock)
         {
             juce::AudioBuffer<float> noFrames (block.getArrayOfWritePointers(), block.getNumChannels(), 0);
+            const auto handedOnFirst = events.size() - mostEventsPerBlock;
 
-            for (; events.size() - played > mostEventsPerBlock; played += mostEventsPerBlock)
-                play (noFrames, { events.data() + played, mostEventsPerBlock });
+            std::for_each (events.begin(), events.begin() + (ptrdiff_t) handedOnFirst, [] (auto& event) { event.offset = 0; });
+
+            for (size_t count; played < handedOnFirst; played += count)
+            {
+                count = std::min (mostEventsPerBlock, handedOnFirst - played);
+                play (noFrames, { events.data() + played, count });
+            }
         }
 
         play (block, { events.data() + played, events.size() - played });

@@ -48,10 +48,12 @@ enum class BlockEnds
     fixed
 };
 
-// The most events one call of play() hands on where blocks end at events. A frame with more has
-// the rest played first in blocks of no frames at that frame: a plug-in built on JUCE puts each
-// event of a call into a buffer by walking past the ones before it, so that a call's time grows
-// with the square of its events.
+// The most events one call of play() hands on. A block with more keeps its last ones, and those
+// before them are played first in blocks of no frames at the block's first frame, at offset 0
+// there, in order: a plug-in built on JUCE puts each event of a call into a buffer by walking
+// past the ones before it at the same offset or earlier, so that a call's time grows with the
+// square of its events. An instrument that starts its notes with their block, as Quintarelo
+// does, plays the same; one that honours offsets plays those first events early, within the block.
 constexpr size_t mostEventsPerBlock = 1024;
 
 // Plays totalFrames frames in blocks of at most blockSize (the last one shorter), ending where

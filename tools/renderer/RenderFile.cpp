@@ -95,7 +95,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     }
 
     const auto sampleRate = (double) options.sampleRate;
-    const MidiSchedule schedule (readMidiInput (target.input), target.input.name(), sampleRate);
+    const MidiSchedule schedule (readMidiInput (target.input), target.input.name(), options.sampleRate);
 
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
