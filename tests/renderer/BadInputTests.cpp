@@ -143,6 +143,15 @@ bool bindSocket (const juce::File& file)
     return socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
 }
 
+// sl in the folder, a symbolic link to the folder sub/deep: sl/.. is sub, where the kernel goes,
+// and the folder itself where ".." is taken away as text.
+std::string throughALinkThenUp (const ScratchFolder& folder, const std::string& name)
+{
+    folder.get ("sub/deep").createDirectory();
+    EXPECT_EQ (::symlink ("sub/deep", folder.path ("sl").c_str()), 0);
+    return pathOf (folder.getFolder()) + "/sl/../" + name;
+}
+
 std::vector<BadInput> badInputs()
 {
     const auto midi = oneNoteMidi (1);
@@ -150,6 +159,14 @@ std::vector<BadInput> badInputs()
 
     return {
         { "MissingInput", [] (const ScratchFolder& f) { return Arguments { f.path ("none.mid"), f.path ("out.wav") }; }, 1, "none.mid: no such file" },
+        { "InputThroughALinkThenUp",
+          [] (const ScratchFolder& f) {
+              validInput (f);
+              return Arguments { throughALinkThenUp (f, "in.mid"), f.path ("out.wav") };
+          },
+          1, "/sl/../in.mid: no such file" },
+        { "InputNameNotUtf8", [] (const ScratchFolder& f) { return Arguments { pathOf (f.getFolder()) + "/caf\xe9.mid", f.path ("out.wav") }; }, 1,
+          "/caf\\xe9.mid: no such file" },
         { "InputIsAFolder", [] (const ScratchFolder& f) { f.get ("dir.mid").createDirectory(); return Arguments { f.path ("dir.mid"), f.path ("out.wav") }; }, 1, "dir.mid: is a folder" },
         { "UnreadableInput",
           [midi] (const ScratchFolder& f) {
@@ -184,6 +201,12 @@ std::vector<BadInput> badInputs()
           "/dev/zero: larger than 16 MB, too large for a MIDI file" },
 
         { "PluginMissing", withPlugin ([] (const ScratchFolder& f) { return f.get ("Nothing.vst3"); }), 1, "Nothing.vst3: no such plug-in bundle" },
+        { "PluginThroughALinkThenUp",
+          [] (const ScratchFolder& f) {
+              EXPECT_EQ (::symlink (QUINTARELO_BUNDLE_PATH, f.path ("Quintarelo.vst3").c_str()), 0);
+              return withOptions ({ "--plugin", throughALinkThenUp (f, "Quintarelo.vst3") }) (f);
+          },
+          1, "/sl/../Quintarelo.vst3: no such plug-in bundle" },
         { "PluginIsAFile", withPlugin ([] (const ScratchFolder& f) { return writeFile (f.get ("Kit.vst3"), textBytes ("x")); }), 1, "Kit.vst3: not a VST 3 bundle" },
         { "PluginFolderNotNamedVst3", withPlugin ([] (const ScratchFolder& f) { f.get ("Kit").createDirectory(); return f.get ("Kit"); }), 1, "Kit: not a VST 3 bundle" },
         { "PluginBundleWithoutLibrary",
@@ -207,6 +230,8 @@ std::vector<BadInput> badInputs()
           "EffectOnly.vst3: holds no instrument, only Fixture Echo (Fx|Delay)" },
 
         { "OutputFolderMissing", withOutput ([] (const ScratchFolder& f) { return f.path ("missing/out.wav"); }), 1, "does not exist" },
+        { "OutputFolderMissingThenUp", withOutput ([] (const ScratchFolder& f) { return pathOf (f.getFolder()) + "/missing/../out.wav"; }), 1,
+          "/missing/../out.wav: the folder " },
         { "OutputFolderNotWritable", withOutput ([] (const ScratchFolder&) { return std::string ("/proc/out.wav"); }), 1, "/proc/out.wav: cannot write in /proc" },
         { "OutputIsAFolder", withOutput ([] (const ScratchFolder& f) { f.get ("out.wav").createDirectory(); return f.path ("out.wav"); }), 1, "out.wav: is a folder" },
         { "OutputExists", withOutput ([] (const ScratchFolder& f) { return pathOf (writeFile (f.get ("out.wav"), textBytes ("keep"))); }), 1,
@@ -242,6 +267,8 @@ std::vector<BadInput> badInputs()
         { "FlacOf32Bits", [] (const ScratchFolder& f) { return Arguments { "--bits", "32", validInput (f), f.path ("out.flac") }; }, 2,
           "--bits 32 is for WAV: FLAC holds 16 or 24 bits" },
         { "OutputNamesNoFormat", withOutput ([] (const ScratchFolder& f) { return f.path ("out.mp3"); }), 2, "out.mp3: the output's name must end in .wav or .flac" },
+        { "NameWithALineBreak", withOutput ([] (const ScratchFolder& f) { return pathOf (f.getFolder()) + "/two\nlines.mp3"; }), 2,
+          "/two\\x0alines.mp3: the output's name must end in .wav or .flac" },
         { "PictureIsTheOutput",
           [] (const ScratchFolder& f) { return Arguments { "--force", "--picture", f.path ("same.wav"), validInput (f), f.path ("same.wav") }; },
           2, "same.wav is named for two outputs: give each output a name of its own" },
@@ -250,7 +277,9 @@ std::vector<BadInput> badInputs()
               EXPECT_EQ (::symlink (".", f.path ("here").c_str()), 0);
               return Arguments { "--picture", f.path ("here/out.wav"), validInput (f), f.path ("out.wav") };
           },
-          2, "are one file: give each output a name of its own" },
+          2, "/out.wav is named for two outputs: give each output a name of its own" },
+        { "PictureIsTheOutputStreamByAnotherName", [] (const ScratchFolder& f) { return Arguments { "--picture", "/dev/stdout", validInput (f), "-" }; }, 2,
+          "standard output and /dev/stdout are one file: give each output a name of its own" },
         { "BothOnStandardOutput", [] (const ScratchFolder& f) { return Arguments { "--picture", "-", validInput (f), "-" }; }, 2,
           "standard output is named for two outputs" },
         { "OutputIsASocket",

@@ -79,11 +79,7 @@ int main (int argc, char* argv[])
 
     try
     {
-        juce::StringArray arguments;
-
-        for (int i = 1; i < argc; ++i)
-            arguments.add (juce::CharPointer_UTF8 (argv[i]));
-
+        const std::vector<std::string> arguments (argv + 1, argv + argc);
         const auto search = pluginSearch();
         const auto options = parseOptions (arguments, search);
 

@@ -176,7 +176,7 @@ juce::MemoryBlock readMidiInput (const FileArgument& input)
 
 //==============================================================================
 MidiSchedule::MidiSchedule (const juce::File& file, double rate)
-    : MidiSchedule (readMidiInput ({ file }), file.getFullPathName(), rate)
+    : MidiSchedule (readMidiInput (FileArgument::toRead (file.getFullPathName().toStdString())), file.getFullPathName(), rate)
 {
 }
 

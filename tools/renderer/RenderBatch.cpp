@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <sched.h>
@@ -15,30 +16,31 @@ namespace quintarelo::render
 {
 namespace
 {
-// Every input's target, those of the list after those of the command line. Two of one name
-// are refused wherever they stand, so that every share of a split batch refuses the same list.
+// Every input's target, those of the list after those of the command line, each output named
+// after its input's name as given, whatever its bytes. Two of one name are refused wherever they
+// stand, so that every share of a split batch refuses the same list.
 std::vector<RenderTarget> targetsOf (const RenderOptions& options)
 {
     auto inputs = options.inputs;
 
     if (options.inputList.isGiven())
-        inputs.addArray (readInputList (options.inputList));
+        for (auto& listed : readInputList (options.inputList))
+            inputs.push_back (std::move (listed));
 
     std::vector<RenderTarget> targets;
-    std::map<juce::String, juce::File> inputsByName;
-    const auto extension = extensionOf (options.format);
+    std::map<std::string, const FileArgument*> inputsByName;
+    const auto folder = options.outputFolder.path();
+    const auto extension = extensionOf (options.format).toStdString();
 
     for (const auto& input : inputs)
     {
-        const auto name = input.getFileNameWithoutExtension();
-        const auto output = options.outputFolder.getChildFile (name + extension);
+        const auto name = std::filesystem::path (input.fileNameAsGiven()).stem().string();
+        const auto output = FileArgument::inFolder (folder, name + extension);
 
-        if (const auto [first, isNew] = inputsByName.emplace (name, input); ! isNew)
-            throw RenderFailure (first->second.getFullPathName() + " and " + input.getFullPathName() + " would both be rendered into "
-                                     + output.getFullPathName(),
-                                 usageExitStatus);
+        if (const auto [first, isNew] = inputsByName.emplace (name, &input); ! isNew)
+            throw RenderFailure (first->second->name() + " and " + input.name() + " would both be rendered into " + output.name(), usageExitStatus);
 
-        targets.push_back ({ { input }, { output }, options.picturesWanted ? FileArgument { options.outputFolder.getChildFile (name + ".png") } : FileArgument() });
+        targets.push_back ({ input, output, options.picturesWanted ? FileArgument::inFolder (folder, name + ".png") : FileArgument() });
     }
 
     return targets;

@@ -1,11 +1,13 @@
 #include "RenderOptions.h"
 
+#include "EscapedName.h"
 #include "FlacFileWriter.h"
 #include "OutputDestination.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace quintarelo::render
@@ -27,7 +29,7 @@ std::string text (double number) { return juce::String (number).toStdString(); }
 CLI::Validator plainNumber (bool wholeNumber)
 {
     return { [wholeNumber] (std::string& value) -> std::string {
-                const auto trimmed = juce::String (value).trim();
+                const auto trimmed = escapedName (value).trim();
                 const auto negative = trimmed.startsWithChar ('-');
                 const auto digits = trimmed.substring (negative ? 1 : 0);
 
@@ -79,13 +81,16 @@ struct CommandLine
     std::vector<std::string> files;
 };
 
-// "-" is standard input or output; any other name a file, relative to the working folder.
-FileArgument fileArgument (const std::string& name, FileArgument standardStream)
+// "-" is standard input; any other name a file to read, relative to the working folder.
+FileArgument inputArgument (const std::string& name)
 {
-    if (name == "-")
-        return standardStream;
+    return name == "-" ? FileArgument::standardInput() : FileArgument::toRead (name);
+}
 
-    return { juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (name.c_str()))) };
+// "-" is standard output; any other name a file to write.
+FileArgument outputArgument (const std::string& name)
+{
+    return name == "-" ? FileArgument::standardOutput() : FileArgument::toWrite (name);
 }
 
 const std::map<std::string, SampleFileFormat> formatsByName { { "wav", SampleFileFormat::wav }, { "flac", SampleFileFormat::flac } };
@@ -94,7 +99,7 @@ const std::map<std::string, SampleFileFormat> formatsByName { { "wav", SampleFil
 CLI::Validator shareOfN()
 {
     return { [] (std::string& value) -> std::string {
-                const auto text = juce::String (value);
+                const auto text = escapedName (value);
                 const auto index = text.upToFirstOccurrenceOf ("/", false, false), count = text.fromFirstOccurrenceOf ("/", false, false);
                 const auto isNumber = [] (const juce::String& s) { return s.isNotEmpty() && s.length() <= 7 && s.containsOnly ("0123456789"); };
 
@@ -208,9 +213,9 @@ juce::String versionLine() { return "quintarelo-render " QUINTARELO_VERSION; }
 
 juce::String extensionOf (SampleFileFormat format) { return format == SampleFileFormat::flac ? ".flac" : ".wav"; }
 
-std::optional<SampleFileFormat> formatNamedBy (const juce::File& file)
+std::optional<SampleFileFormat> formatNamedBy (const FileArgument& file)
 {
-    const auto extension = file.getFileExtension().toLowerCase();
+    const auto extension = escapedName (std::filesystem::path (file.fileName()).extension().string()).toLowerCase();
 
     for (const auto& [name, format] : formatsByName)
         if (extensionOf (format) == extension)
@@ -221,28 +226,25 @@ std::optional<SampleFileFormat> formatNamedBy (const juce::File& file)
 
 void refuseUnnamedFormat (const FileArgument& output)
 {
-    if (! output.isStandardStream() && ! formatNamedBy (output.file) && ! namesAStream (output.file))
+    if (! output.isStandardStream() && ! formatNamedBy (output) && ! namesAStream (output.path()))
         refuse (output.name() + ": the output's name must end in .wav or .flac");
 }
 
-RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSearch& search)
+RenderOptions parseOptions (const std::vector<std::string>& arguments, const PluginSearch& search)
 {
     const auto batch = std::any_of (arguments.begin(), arguments.end(),
-                                    [] (const auto& a) { return a == "--out-dir" || a.startsWith ("--out-dir="); });
+                                    [] (const auto& a) { return a == "--out-dir" || a.rfind ("--out-dir=", 0) == 0; });
 
     // In a batch the word after --picture would be taken for an input; a picture's name is a mistake.
-    for (int i = 0; batch && i + 1 < arguments.size(); ++i)
-        if (arguments[i] == "--picture" && arguments[i + 1].endsWithIgnoreCase (".png"))
-            refuse ("--picture takes no file name with --out-dir, where each picture is DIR/IN.png: " + arguments[i + 1]);
+    for (size_t i = 0; batch && i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "--picture" && escapedName (arguments[i + 1]).endsWithIgnoreCase (".png"))
+            refuse ("--picture takes no file name with --out-dir, where each picture is DIR/IN.png: " + escapedName (arguments[i + 1]));
 
     CommandLine line;
     const auto parser = makeParser (line, search, batch);
 
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed;
-
-    for (int i = arguments.size(); --i >= 0;)
-        reversed.push_back (arguments[i].toStdString());
+    std::vector<std::string> reversed (arguments.rbegin(), arguments.rend());
 
     try
     {
@@ -260,13 +262,15 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
     }
     catch (const CLI::ParseError& e)
     {
-        refuse (e.what());
+        // Its lines quote the arguments, whatever their bytes.
+        refuse (escapedName (e.what()));
     }
 
     auto& options = line.options;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto given = [&parser] (const std::string& name) { return parser->count (name) > 0; };
-    options.plugin = given ("--plugin") ? cwd.getChildFile (juce::String (line.plugin)) : search.find();
+    const auto found = search.find();
+    options.plugin = given ("--plugin") ? FileArgument::toRead (line.plugin)
+                                        : FileArgument::inFolder (found.getParentDirectory().getFullPathName().toStdString(), found.getFileName().toStdString());
 
     if (given ("--map"))
         options.noteMap = NoteMap::generalMidi;
@@ -285,13 +289,13 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
         if (std::find (line.files.begin(), line.files.end(), "-") != line.files.end())
             refuse ("- (standard input) cannot be rendered with --out-dir, which names each output after its input");
 
-        options.outputFolder = cwd.getChildFile (juce::String (line.outputFolder));
+        options.outputFolder = FileArgument::toRead (line.outputFolder);
 
         for (const auto& name : line.files)
-            options.inputs.add (fileArgument (name, {}).file);
+            options.inputs.push_back (FileArgument::toRead (name));
 
         if (given ("--files-from"))
-            options.inputList = fileArgument (line.inputList, FileArgument::standardInput());
+            options.inputList = inputArgument (line.inputList);
 
         if (given ("--shard"))
         {
@@ -309,18 +313,18 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
             refuse ("expected IN.mid and OUT.wav, got " + juce::String (line.files.size()) + " file name"
                     + (line.files.size() == 1 ? "" : "s") + " (see --help)");
 
-        options.input = fileArgument (line.files[0], FileArgument::standardInput());
-        options.output = fileArgument (line.files[1], FileArgument::standardOutput());
+        options.input = inputArgument (line.files[0]);
+        options.output = outputArgument (line.files[1]);
 
         if (given ("--picture"))
-            options.picture = fileArgument (line.picture, FileArgument::standardOutput());
+            options.picture = outputArgument (line.picture);
 
         // A name that says neither format is for a stream, which renderOne checks once the
         // outputs are known not to be inputs.
-        if (const auto named = options.output.isStandardStream() ? std::nullopt : formatNamedBy (options.output.file))
+        if (const auto named = options.output.isStandardStream() ? std::nullopt : formatNamedBy (options.output))
         {
             if (formatGiven && *formatGiven != *named)
-                refuse ("--format " + juce::String (line.format) + " contradicts the name " + options.output.file.getFileName());
+                refuse ("--format " + juce::String (line.format) + " contradicts the name " + escapedName (options.output.fileName()));
 
             options.format = *named;
         }
