@@ -4,9 +4,11 @@
 #include "OutputsOverInputs.h"
 #include "RenderBatch.h"
 #include "RenderFile.h"
+#include "StandardStreams.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -72,6 +74,13 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    // Before anything opens a file, which would take the place of a closed one.
+    if (! openClosedStandardStreams())
+    {
+        std::fputs ("quintarelo-render: /dev/null cannot be opened in place of a closed standard stream\n", stderr);
+        return 1;
+    }
+
     hideDisplays();
 
     // For the picture's fonts and the framework's shared objects; the plug-in runs its own.

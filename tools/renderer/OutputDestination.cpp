@@ -78,6 +78,25 @@ bool namesAStream (const std::string& path)
     return descriptorLinkReachedBy (path).has_value();
 }
 
+std::optional<int> ownDescriptorNamedBy (const std::string& path)
+{
+    const auto link = descriptorLinkReachedBy (path);
+
+    if (! link)
+        return {};
+
+    // /proc/self and /proc/thread-self lead to this process's own folders.
+    const auto folder = resolvedFolderOf (*link);
+    const auto own = "/proc/" + std::to_string (::getpid());
+    const auto number = fileNameOf (*link);
+
+    if (! folder || (*folder != own + "/fd" && (folder->rfind (own + "/task/", 0) != 0 || fileNameOf (*folder) != "fd"))
+        || number.empty() || number.find_first_not_of ("0123456789") != std::string::npos || number.size() > 9)
+        return {};
+
+    return std::stoi (number);
+}
+
 std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output)
 {
     struct stat stream = {};

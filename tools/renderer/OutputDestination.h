@@ -19,6 +19,10 @@ enum class OutputKind
 // of the links by which /proc names a process's open descriptors (/dev/stdout, /dev/fd/1).
 bool namesAStream (const std::string& path);
 
+// The descriptor of this process that the path names through the links /proc makes for them
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1), if it names one.
+std::optional<int> ownDescriptorNamedBy (const std::string& path);
+
 // A stream's device and inode, which name it whatever path reaches it.
 using StreamIdentity = std::pair<dev_t, ino_t>;
 

@@ -3,12 +3,14 @@
 #include "EscapedName.h"
 #include "FlacFileWriter.h"
 #include "OutputDestination.h"
+#include "StandardStreams.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace quintarelo::render
 {
@@ -91,6 +93,20 @@ FileArgument inputArgument (const std::string& name)
 FileArgument outputArgument (const std::string& name)
 {
     return name == "-" ? FileArgument::standardOutput() : FileArgument::toWrite (name);
+}
+
+// Refuses a name for a standard stream that was closed when the process started: "-", or a link
+// that leads to one of its descriptors (/dev/stdout), which now holds /dev/null.
+void refuseClosedStream (const FileArgument& file, int standardDescriptor)
+{
+    const auto descriptor = file.isStandardStream() ? std::optional (standardDescriptor) : ownDescriptorNamedBy (file.given());
+
+    if (! descriptor || ! wasClosedAtStart (*descriptor))
+        return;
+
+    constexpr const char* streams[] { "standard input", "standard output", "standard error" };
+    refuse ((file.isStandardStream() ? juce::String ("-") : escapedName (file.given())) + " names " + streams[*descriptor]
+            + ", which was closed: nothing could " + (*descriptor == STDIN_FILENO ? "be read from it" : "receive what is written into it"));
 }
 
 const std::map<std::string, SampleFileFormat> formatsByName { { "wav", SampleFileFormat::wav }, { "flac", SampleFileFormat::flac } };
@@ -295,7 +311,10 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
             options.inputs.push_back (FileArgument::toRead (name));
 
         if (given ("--files-from"))
+        {
             options.inputList = inputArgument (line.inputList);
+            refuseClosedStream (options.inputList, STDIN_FILENO);
+        }
 
         if (given ("--shard"))
         {
@@ -318,6 +337,11 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
 
         if (given ("--picture"))
             options.picture = outputArgument (line.picture);
+
+        refuseClosedStream (options.input, STDIN_FILENO);
+
+        for (const auto& output : { options.output, options.picture })
+            refuseClosedStream (output, STDOUT_FILENO);
 
         // A name that says neither format is for a stream, which renderOne checks once the
         // outputs are known not to be inputs.
