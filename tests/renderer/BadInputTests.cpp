@@ -297,6 +297,8 @@ std::vector<BadInput> badInputs()
         { "JobsWithoutABatch", withOptions ({ "--jobs", "2" }), 2, "--jobs is for batches, with --out-dir" },
         { "ShardWithoutABatch", withOptions ({ "--shard", "0/2" }), 2, "--shard is for batches, with --out-dir" },
         { "ListWithoutABatch", withOptions ({ "--files-from", "list.txt" }), 2, "--files-from is for batches, with --out-dir" },
+        { "NulWithoutABatch", withOptions ({ "--null" }), 2, "--null is for batches, with --out-dir" },
+        { "NulWithoutAList", inABatch ({ "--null" }), 2, "--null says how --files-from LIST ends its names" },
         { "ShardPastTheLast", inABatch ({ "--shard", "4/4" }), 2, "--shard: K must be below N (from 0 to N - 1), not 4/4" },
         { "ShardOfNoShares", inABatch ({ "--shard", "0/0" }), 2, "--shard: N is out of range (1 to 1000000) in 0/0" },
         { "ShardNotAShare", inABatch ({ "--shard", "1of4" }), 2, "--shard: wants K/N, such as 0/4, not \"1of4\"" },

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <sched.h>
 
 using namespace quintarelo::test;
+using namespace std::string_literals;
 
 namespace
 {
@@ -207,30 +209,51 @@ TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)
 }
 
 // A list of inputs beside those on the command line, from a file or from standard input: one
-// path a line, relative to the working folder, blank lines and carriage returns passed over.
+// path a line, relative to the working folder, a byte-order mark, carriage returns and lines of
+// blanks passed over; or, with --null, names of any bytes, each ended by a NUL byte.
 TEST (Batch, RendersTheFilesAListNames)
 {
-    for (const bool fromStandardInput : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (fromStandardInput ? "the list on standard input" : "the list in a file");
+        std::string name;
+        std::string list; // the listed names after in/, with what ends them
+        std::vector<std::string> options;
+        bool onStandardInput;
+        std::vector<std::string> rendered;
+    };
+
+    const std::vector<Case> cases {
+        { "lines in a file", "\xef\xbb\xbfin/listed0.mid\r\n\n  \n\t \r\nin/listed1.mid\n", {}, false, { "listed0.wav", "listed1.wav" } },
+        { "lines on standard input", "in/listed0.mid\r\n \nin/listed1.mid", {}, true, { "listed0.wav", "listed1.wav" } },
+        { "NUL-ended names on standard input", "in/ two\nlines .mid\0\0in/caf\xe9.mid"s, { "--null" }, true, { " two\nlines .wav", "caf\xe9.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         ScratchFolder folder;
         folder.get ("in").createDirectory();
         const auto out = folder.get ("out");
         out.createDirectory();
 
-        for (int i = 0; i < 3; ++i)
-            writeHits (folder.get ("in/listed" + juce::String (i) + ".mid"), i, 2);
+        for (const auto* name : { "listed0.mid", "listed1.mid", " two\nlines .mid", "caf\xe9.mid" })
+            writeFileAt (pathOf (folder.get ("in")) + "/" + name, bytesOf (writeHits (folder.get ("groove.mid"), 0, 2)));
 
         const auto given = pathOf (writeHits (folder.get ("given.mid"), 5, 2));
-        const auto list = writeFile (folder.get ("list.txt"), juce::MemoryBlock ("in/listed0.mid\r\n\nin/listed1.mid\n", 32));
-        juce::FileOutputStream (list).writeText (folder.path ("in/listed2.mid"), false, false, nullptr);
+        const auto list = writeFile (folder.get ("list.txt"), juce::MemoryBlock (c.list.data(), c.list.size()));
 
-        auto arguments = batchArguments ({ given }, out, { "--files-from", fromStandardInput ? "-" : pathOf (list) });
-        const auto run = fromStandardInput ? runRendererOnStreams (arguments, list, folder.get ("summaries"), folder.getFolder())
+        auto options = c.options;
+        options.insert (options.end(), { "--files-from", c.onStandardInput ? "-" : pathOf (list) });
+        auto arguments = batchArguments ({ given }, out, options);
+        const auto run = c.onStandardInput ? runRendererOnStreams (arguments, list, folder.get ("summaries"), folder.getFolder())
                                            : runRenderer (arguments, {}, folder.getFolder());
 
+        auto rendered = c.rendered;
+        rendered.push_back ("given.wav");
+        std::sort (rendered.begin(), rendered.end());
+
         EXPECT_EQ (run.exitStatus, 0) << run.err;
-        EXPECT_EQ (namesIn (out), (std::vector<std::string> { "given.wav", "listed0.wav", "listed1.wav", "listed2.wav" }));
+        EXPECT_EQ (namesIn (out), rendered);
     }
 }
 

@@ -68,6 +68,7 @@ std::vector<std::string> fieldsOf (const RenderOptions& o)
              "inputs " + inputs,
              "outputFolder " + named (o.outputFolder),
              "inputList " + named (o.inputList),
+             "listSeparator " + std::to_string ((int) o.listSeparator),
              "picturesWanted " + std::to_string (o.picturesWanted),
              "jobs " + std::to_string (o.jobs),
              "shard " + std::to_string (o.shard.index) + "/" + std::to_string (o.shard.count),
@@ -132,6 +133,14 @@ std::vector<Accepted> accepted()
               o.input = o.output = {};
               o.outputFolder = here ("elsewhere");
               o.inputs = { here ("elsewhere/in.mid") };
+          } },
+        { "BatchFromANulSeparatedList",
+          { "--out-dir", "renders", "--files-from", "-", "--null" },
+          [] (RenderOptions& o) {
+              o.input = o.output = {};
+              o.outputFolder = here ("renders");
+              o.inputList = FileArgument::standardInput();
+              o.listSeparator = ListSeparator::nul;
           } },
         { "BatchFromAListInShares",
           { "--out-dir", "renders", "--files-from", "-", "--shard", "3/8", "--format", "flac" },

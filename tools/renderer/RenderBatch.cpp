@@ -24,7 +24,7 @@ std::vector<RenderTarget> targetsOf (const RenderOptions& options)
     auto inputs = options.inputs;
 
     if (options.inputList.isGiven())
-        for (auto& listed : readInputList (options.inputList))
+        for (auto& listed : readInputList (options.inputList, options.listSeparator))
             inputs.push_back (std::move (listed));
 
     std::vector<RenderTarget> targets;

@@ -80,6 +80,7 @@ struct CommandLine
 {
     RenderOptions options;
     std::string plugin, picture, outputFolder, format, map, inputList, shard;
+    bool nulSeparated = false;
     std::vector<std::string> files;
 };
 
@@ -191,7 +192,11 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
     app->add_flag ("--skip-existing", options.skipExisting, "write only the outputs that do not exist yet, to resume a batch")->check (takesNoValue);
     valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR", "DIR");
-    valueOption ("--files-from", line.inputList, "with --out-dir, render the files LIST names too, one path a line\n(\"-\": standard input)", "LIST");
+    valueOption ("--files-from", line.inputList,
+                 "with --out-dir, render the files LIST names too, one path a line (\"-\":\nstandard input); blank lines are passed over",
+                 "LIST");
+    app->add_flag ("--null", line.nulSeparated, "with --files-from, each name in LIST ends in a NUL byte, not a line's end,\nas find -print0 writes them")
+        ->check (takesNoValue);
     valueOption ("--shard", line.shard, "with --out-dir, render only the K-th of N fixed shares of the inputs\n(K from 0 to N - 1): those at K, K + N, K + 2N... in the list", "K/N")
         ->check (shareOfN());
     numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", 1, maxRenderJobs, "one per core");
@@ -305,6 +310,9 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
         if (std::find (line.files.begin(), line.files.end(), "-") != line.files.end())
             refuse ("- (standard input) cannot be rendered with --out-dir, which names each output after its input");
 
+        if (line.nulSeparated && ! given ("--files-from"))
+            refuse ("--null says how --files-from LIST ends its names: give it with --files-from");
+
         options.outputFolder = FileArgument::toRead (line.outputFolder);
 
         for (const auto& name : line.files)
@@ -313,6 +321,7 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
         if (given ("--files-from"))
         {
             options.inputList = inputArgument (line.inputList);
+            options.listSeparator = line.nulSeparated ? ListSeparator::nul : ListSeparator::newLine;
             refuseClosedStream (options.inputList, STDIN_FILENO);
         }
 
@@ -324,7 +333,7 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
     }
     else
     {
-        for (const auto* batchOnly : { "--jobs", "--files-from", "--shard" })
+        for (const auto* batchOnly : { "--jobs", "--files-from", "--null", "--shard" })
             if (given (batchOnly))
                 refuse (juce::String (batchOnly) + " is for batches, with --out-dir (see --help)");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileArgument.h"
+#include "InputList.h"
 #include "RenderFailure.h"
 
 #include <optional>
@@ -42,8 +43,9 @@ struct RenderOptions
     // A batch: every input into NAME.wav (and NAME.png when pictures are wanted) in the folder.
     std::vector<FileArgument> inputs;
     FileArgument outputFolder;
-    // A list of further inputs, one path a line, when given.
+    // A list of further inputs, when given.
     FileArgument inputList;
+    ListSeparator listSeparator = ListSeparator::newLine;
     bool picturesWanted = false;
     int jobs = 0; // files rendered at once; 0 for one per core
     Shard shard;
