@@ -234,6 +234,8 @@ std::vector<BadInput> badInputs()
           "/missing/../out.wav: the folder " },
         { "OutputFolderNotWritable", withOutput ([] (const ScratchFolder&) { return std::string ("/proc/out.wav"); }), 1, "/proc/out.wav: cannot write in /proc" },
         { "OutputIsAFolder", withOutput ([] (const ScratchFolder& f) { f.get ("out.wav").createDirectory(); return f.path ("out.wav"); }), 1, "out.wav: is a folder" },
+        { "OutputIsAFolderOfAnyName", withOutput ([] (const ScratchFolder& f) { f.get ("renders").createDirectory(); return f.path ("renders"); }), 1,
+          "renders: is a folder; to render into it, give --out-dir " },
         { "OutputExists", withOutput ([] (const ScratchFolder& f) { return pathOf (writeFile (f.get ("out.wav"), textBytes ("keep"))); }), 1,
           "out.wav: already exists (--force replaces it)" },
         { "PictureExists",
@@ -255,6 +257,8 @@ std::vector<BadInput> badInputs()
         { "Bits20", withOptions ({ "--bits", "20" }), 2, "--bits: 20 not in {16,24,32}" },
         { "BitsInAnotherBase", withOptions ({ "--bits", "0x10" }), 2, "--bits: wants a whole number, not \"0x10\"" },
         { "UnknownOption", withOptions ({ "--volume", "2" }), 2, "not expected: --volume" },
+        // The words after it would be taken for its value.
+        { "EmptyValueAfterAnEqualsSign", withOptions ({ "--gain=", "-3" }), 2, "--gain= gives an empty value: give --gain=VALUE or --gain VALUE" },
         { "MissingValue", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid"), f.path ("out.wav"), "--rate" }; }, 2, "--rate: 1 required HZ missing" },
         { "ValueOnAFlag", withOptions ({ "--force=yes" }), 2, "--force: takes no value" },
         { "OneFileName", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid") }; }, 2, "expected IN.mid and OUT.wav, got 1 file name" },
@@ -307,6 +311,11 @@ std::vector<BadInput> badInputs()
         { "BatchWithoutInputs", [] (const ScratchFolder& f) { return Arguments { "--out-dir", pathOf (f.getFolder()) }; }, 2,
           "--out-dir needs at least one IN.mid, or --files-from LIST" },
         { "ListMissing", inABatch ({ "--files-from", "no-list.txt" }), 1, "no-list.txt: no such file" },
+        // Once for the batch, before any input is read: not a line for each input.
+        { "BatchIntoAMissingFolder",
+          [] (const ScratchFolder& f) { return Arguments { validInput (f), f.path ("b.mid"), f.path ("c.mid"), "--out-dir", f.path ("renders") }; }, 2,
+          "/renders: no such folder" },
+        { "BatchIntoAFile", [] (const ScratchFolder& f) { return Arguments { validInput (f), "--out-dir", validInput (f) }; }, 2, "in.mid: not a folder" },
         { "BatchPictureWithAFileName",
           [] (const ScratchFolder& f) {
               return Arguments { "--picture", f.path ("out.png"), validInput (f), "--out-dir", pathOf (f.getFolder()) };

@@ -113,6 +113,8 @@ std::vector<Accepted> accepted()
         { "AFileNamedDashIsGivenByItsPath", { "./-", "out.wav" }, [] (RenderOptions& o) { o.input = here ("-"); } },
         { "AStreamWithoutAnExtension", { "in.mid", "/dev/null" }, [] (RenderOptions& o) { o.output = FileArgument::inFolder ("/dev", "null"); } },
         { "Version", { "--version" }, [] (RenderOptions& o) { o = {}; o.versionWanted = true; } },
+        { "ShortVersion", { "-V" }, [] (RenderOptions& o) { o = {}; o.versionWanted = true; } },
+        { "ShortHelp", { "-h" }, [] (RenderOptions& o) { o = {}; o.helpWanted = true; } },
         // The kernel goes up from where the link led; taking ".." away as text would name ./in.mid.
         { "PathsThroughALinkThenUp",
           { "--picture", "sl/../out.png", "sl/../in.mid", "sl/../out.wav" },

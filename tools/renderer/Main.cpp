@@ -48,6 +48,7 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     const RenderTarget target { options.input, options.output, options.picture };
     refuseOutputsOverInputs ({ target });
     refuseOutputsNamedTwice ({ target });
+    refuseFolderAsOutput (target.output);
     refuseUnnamedFormat (target.output);
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).

@@ -119,6 +119,14 @@ bool writesIntoStandardOutput (const FileArgument& output)
     return stream.has_value() && stream == streamWrittenInto (FileArgument::standardOutput());
 }
 
+void refuseFolderAsOutput (const FileArgument& output)
+{
+    struct stat status = {};
+
+    if (! output.isStandardStream() && ::stat (output.path().c_str(), &status) == 0 && S_ISDIR (status.st_mode))
+        cannotBeAnOutput (output, "is a folder; to render into it, give --out-dir " + escapedName (output.given()));
+}
+
 OutputKind checkOutputDestination (const FileArgument& target, bool replaceExisting)
 {
     const auto& path = target.path();

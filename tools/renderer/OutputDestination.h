@@ -37,6 +37,10 @@ bool writesIntoStandardOutput (const FileArgument& output);
 // The line for an output that exists when replacing was not asked for.
 juce::String alreadyExists (const FileArgument& target);
 
+// Throws a RenderFailure for an output of the single-file form that is a folder, saying that
+// --out-dir renders into one.
+void refuseFolderAsOutput (const FileArgument& output);
+
 // What writing to target will be. Throws a RenderFailure when it cannot be an output: its folder
 // is missing, it is a folder, a block device or a socket, or a file that exists when replacing
 // was not asked for.

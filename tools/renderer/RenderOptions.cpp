@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quintarelo::render
@@ -110,6 +111,38 @@ void refuseClosedStream (const FileArgument& file, int standardDescriptor)
             + ", which was closed: nothing could " + (*descriptor == STDIN_FILENO ? "be read from it" : "receive what is written into it"));
 }
 
+// A batch's output folder, named as the kernel resolves it; one line for the whole batch, before
+// any input is read, where it is none.
+FileArgument outputFolderArgument (const std::string& name)
+{
+    auto folder = FileArgument::toRead (name);
+    struct stat status = {};
+
+    if (::stat (folder.path().c_str(), &status) != 0)
+        refuse ("--out-dir " + folder.name() + ": no such folder");
+
+    if (! S_ISDIR (status.st_mode))
+        refuse ("--out-dir " + folder.name() + ": not a folder");
+
+    return folder;
+}
+
+// CLI11 takes "--gain=" for an empty value, or for no value and the next word for it.
+void refuseEmptyValues (const std::vector<std::string>& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--")
+            return;
+
+        if (argument.size() > 3 && argument.rfind ("--", 0) == 0 && argument.back() == '=')
+        {
+            const auto option = escapedName (argument.substr (0, argument.size() - 1));
+            refuse (option + "= gives an empty value: give " + option + "=VALUE or " + option + " VALUE");
+        }
+    }
+}
+
 const std::map<std::string, SampleFileFormat> formatsByName { { "wav", SampleFileFormat::wav }, { "flac", SampleFileFormat::flac } };
 
 // K/N, both plain decimals, K below N.
@@ -191,7 +224,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
 
     app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
     app->add_flag ("--skip-existing", options.skipExisting, "write only the outputs that do not exist yet, to resume a batch")->check (takesNoValue);
-    valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR", "DIR");
+    valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR, a folder that exists", "DIR");
     valueOption ("--files-from", line.inputList,
                  "with --out-dir, render the files LIST names too, one path a line (\"-\":\nstandard input); blank lines are passed over",
                  "LIST");
@@ -202,8 +235,8 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", 1, maxRenderJobs, "one per core");
 
     // Last, after the others in the text.
-    app->set_version_flag ("--version", versionLine().toStdString(), "print the version");
-    app->set_help_flag ("--help", "print this text");
+    app->set_version_flag ("-V,--version", versionLine().toStdString(), "print the version");
+    app->set_help_flag ("-h,--help", "print this text");
     app->add_option ("files", line.files)->group ("");
     return app;
 }
@@ -253,6 +286,8 @@ void refuseUnnamedFormat (const FileArgument& output)
 
 RenderOptions parseOptions (const std::vector<std::string>& arguments, const PluginSearch& search)
 {
+    refuseEmptyValues (arguments);
+
     const auto batch = std::any_of (arguments.begin(), arguments.end(),
                                     [] (const auto& a) { return a == "--out-dir" || a.rfind ("--out-dir=", 0) == 0; });
 
@@ -313,7 +348,7 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
         if (line.nulSeparated && ! given ("--files-from"))
             refuse ("--null says how --files-from LIST ends its names: give it with --files-from");
 
-        options.outputFolder = FileArgument::toRead (line.outputFolder);
+        options.outputFolder = outputFolderArgument (line.outputFolder);
 
         for (const auto& name : line.files)
             options.inputs.push_back (FileArgument::toRead (name));

@@ -95,7 +95,7 @@ std::optional<SampleFileFormat> formatNamedBy (const FileArgument& file);
 void refuseUnnamedFormat (const FileArgument& output);
 
 // Reads the arguments, after the program's name, as their bytes. Throws a RenderFailure with
-// usageExitStatus for anything it cannot accept, and for "-", or a name of a standard stream,
-// where that stream was closed at start-up.
+// usageExitStatus for anything it cannot accept, a batch's --out-dir that is not a folder
+// included, and for "-", or a name of a standard stream, where that stream was closed at start-up.
 RenderOptions parseOptions (const std::vector<std::string>& arguments, const PluginSearch& search);
 } // namespace quintarelo::render
