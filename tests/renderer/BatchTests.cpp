@@ -194,18 +194,25 @@ TEST (Batch, AnInterruptLeavesNoFileOfAnyJob)
     }
 }
 
-TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)
+// Every clash is named, each on a line of its own, before anything is rendered.
+TEST (Batch, RefusesInputsThatWouldWriteTheSameFileNamingEveryClash)
 {
     ScratchFolder folder;
-    folder.get ("one").createDirectory();
-    folder.get ("two").createDirectory();
-    const auto inputs = { pathOf (writeHits (folder.get ("one/x.mid"), 0, 3)), pathOf (writeHits (folder.get ("two/x.mid"), 5, 6)) };
+    std::vector<std::string> inputs;
 
-    const auto run = runRenderer (batchArguments (inputs, folder.getFolder()));
+    for (const auto* name : { "one/x.mid", "one/y.mid", "two/x.mid", "two/y.midi", "three/y.MID", "z.mid" })
+        inputs.push_back (pathOf (writeHits (folder.get (name), 0, 3)));
+
+    const auto out = folder.get ("out");
+    out.createDirectory();
+    const auto run = runRenderer (batchArguments (inputs, out));
 
     EXPECT_EQ (run.exitStatus, 2);
-    EXPECT_NE (run.err.find ("would both be rendered into " + folder.path ("x.wav")), std::string::npos) << run.err;
-    EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "one", "two" }));
+    EXPECT_EQ (run.out, "");
+    const auto xClash = inputs[0] + " and " + inputs[2] + " would both be rendered into " + pathOf (out) + "/x.wav";
+    const auto yClash = inputs[1] + ", " + inputs[3] + " and " + inputs[4] + " would all be rendered into " + pathOf (out) + "/y.wav";
+    EXPECT_EQ (run.err, "quintarelo-render: " + xClash + "\nquintarelo-render: " + yClash + "\n");
+    EXPECT_EQ (namesIn (out), std::vector<std::string>());
 }
 
 // A list of inputs beside those on the command line, from a file or from standard input: one

@@ -62,6 +62,15 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     return 0;
 }
 
+// Each line of the failure's message, after the program's name.
+void printFailure (const juce::String& message)
+{
+    for (const auto& line : juce::StringArray::fromLines (message))
+        std::cerr << "quintarelo-render: " << line << "\n";
+
+    std::cerr.flush();
+}
+
 // Once every output is whole, nothing the plug-in does as its instances end and its library is
 // unloaded can change them, and its framework takes milliseconds to stop its message thread, so
 // the process ends without waiting for that. Failures still unwind, ending everything in order.
@@ -110,12 +119,12 @@ int main (int argc, char* argv[])
     }
     catch (const RenderFailure& failure)
     {
-        std::cerr << "quintarelo-render: " << failure.what() << std::endl;
+        printFailure (failure.what());
         return failure.exitStatus;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "quintarelo-render: " << e.what() << std::endl;
+        printFailure (e.what());
         return 1;
     }
 }

@@ -16,9 +16,24 @@ namespace quintarelo::render
 {
 namespace
 {
+// "A and B would both", or "A, B and C would all", be rendered into the output.
+juce::String clashOf (const std::vector<const RenderTarget*>& clashing)
+{
+    juce::StringArray inputs;
+
+    for (const auto* target : clashing)
+        inputs.add (target->input.name());
+
+    const auto last = inputs[inputs.size() - 1];
+    inputs.remove (inputs.size() - 1);
+    return inputs.joinIntoString (", ") + " and " + last + (clashing.size() == 2 ? " would both" : " would all") + " be rendered into "
+           + clashing.front()->output.name();
+}
+
 // Every input's target, those of the list after those of the command line, each output named
-// after its input's name as given, whatever its bytes. Two of one name are refused wherever they
-// stand, so that every share of a split batch refuses the same list.
+// after its input's name as given, whatever its bytes. Inputs of one name are refused wherever
+// they stand, every such clash on a line of one failure, so that every share of a split batch
+// refuses the same list.
 std::vector<RenderTarget> targetsOf (const RenderOptions& options)
 {
     auto inputs = options.inputs;
@@ -28,20 +43,36 @@ std::vector<RenderTarget> targetsOf (const RenderOptions& options)
             inputs.push_back (std::move (listed));
 
     std::vector<RenderTarget> targets;
-    std::map<std::string, const FileArgument*> inputsByName;
     const auto folder = options.outputFolder.path();
     const auto extension = extensionOf (options.format).toStdString();
 
     for (const auto& input : inputs)
     {
         const auto name = std::filesystem::path (input.fileNameAsGiven()).stem().string();
-        const auto output = FileArgument::inFolder (folder, name + extension);
-
-        if (const auto [first, isNew] = inputsByName.emplace (name, &input); ! isNew)
-            throw RenderFailure (first->second->name() + " and " + input.name() + " would both be rendered into " + output.name(), usageExitStatus);
-
-        targets.push_back ({ input, output, options.picturesWanted ? FileArgument::inFolder (folder, name + ".png") : FileArgument() });
+        targets.push_back ({ input, FileArgument::inFolder (folder, name + extension),
+                             options.picturesWanted ? FileArgument::inFolder (folder, name + ".png") : FileArgument() });
     }
+
+    // In the order the clashes come in.
+    std::map<std::string, std::vector<const RenderTarget*>> byOutput;
+    std::vector<std::string> outputsInOrder;
+
+    for (const auto& target : targets)
+    {
+        auto& clashing = byOutput[target.output.path()];
+        clashing.push_back (&target);
+
+        if (clashing.size() == 2)
+            outputsInOrder.push_back (target.output.path());
+    }
+
+    juce::StringArray clashes;
+
+    for (const auto& output : outputsInOrder)
+        clashes.add (clashOf (byOutput[output]));
+
+    if (! clashes.isEmpty())
+        throw RenderFailure (clashes.joinIntoString ("\n"), usageExitStatus);
 
     return targets;
 }
