@@ -285,7 +285,7 @@ TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
 
     const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing" }));
     EXPECT_EQ (run.exitStatus, 0) << run.err;
-    EXPECT_EQ (run.out.substr (0, run.out.find ('\n')), pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)");
+    EXPECT_NE (run.out.find (pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)\n"), std::string::npos) << run.out;
 
     for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
         EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == juce::MemoryBlock ("kept", 4)) << name << " was not kept";
@@ -338,4 +338,60 @@ TEST (Batch, InSharesRendersEachFileOnceAndTogetherTheWholeBatch)
     empty.createDirectory();
     EXPECT_EQ (runRenderer (batchArguments (inputs, empty, { "--shard", "9/10" })).exitStatus, 0);
     EXPECT_EQ (namesIn (empty), std::vector<std::string>());
+}
+
+// With --quiet only what went wrong or needs a look: a failure, a warning and the count.
+TEST (Batch, WhenQuietPrintsOnlyErrorsAndWarnings)
+{
+    ScratchFolder folder;
+    const auto inputs = { pathOf (writeHits (folder.get ("loud.mid"), 0, 4)), pathOf (writeFile (folder.get ("broken.mid"), juce::MemoryBlock ("MThd", 4))) };
+
+    const auto run = runRenderer (batchArguments (inputs, folder.getFolder(), { "--quiet", "--gain", "30" }));
+
+    EXPECT_EQ (run.exitStatus, 1);
+    EXPECT_EQ (run.out, "");
+    EXPECT_NE (run.err.find ("broken.mid: not a Standard MIDI File"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("warning: " + folder.path ("loud.wav") + ": "), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("1 of 2 files failed"), std::string::npos) << run.err;
+    EXPECT_EQ (linesIn (run.err), 3u) << run.err;
+}
+
+// Each file's line is printed and flushed as the file is done, so that a task stopped half-way,
+// as a scheduler cancels one, leaves a log of the files it wrote: here the short file's line, and
+// the file, while the long one still plays.
+TEST (Batch, PrintsEachFilesLineAsItFinishes)
+{
+    ScratchFolder folder;
+    const auto out = folder.get ("out");
+    out.createDirectory();
+
+    juce::MidiMessageSequence anHour;
+    anHour.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100).withTimeStamp (960.0 * 3600.0));
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (anHour);
+
+    const auto inputs = { pathOf (writeHits (folder.get ("short.mid"), 0, 2)), pathOf (writeMidiFile (folder.get ("long.mid"), midi, 0)) };
+    // FLAC, which sets no room aside for the hour it will not reach.
+    const auto log = folder.get ("log");
+    const auto pid = startRenderer (batchArguments (inputs, out, { "--jobs", "1", "--block", "1", "--format", "flac" }), {}, log);
+    ASSERT_GT (pid, 0);
+
+    const auto line = pathOf (out) + "/short.flac: ";
+
+    for (const auto start = juce::Time::getMillisecondCounter(); log.loadFileAsString().indexOf (line) < 0;)
+    {
+        if (juce::Time::getMillisecondCounter() - start > 20000)
+            break;
+
+        juce::Thread::sleep (5);
+    }
+
+    ::kill (pid, SIGTERM);
+    const auto run = waitForRenderer (pid);
+
+    EXPECT_EQ (run.signal, SIGTERM) << "the batch ended before it was stopped";
+    EXPECT_EQ (log.loadFileAsString().toStdString().rfind (line, 0), 0u) << log.loadFileAsString();
+    EXPECT_EQ (linesIn (log.loadFileAsString().toStdString()), 1u);
+    EXPECT_EQ (namesIn (out), std::vector<std::string> { "short.flac" });
 }

@@ -82,6 +82,7 @@ std::vector<std::string> fieldsOf (const RenderOptions& o)
              "noteMap " + std::to_string ((int) o.noteMap),
              "force " + std::to_string (o.force),
              "skipExisting " + std::to_string (o.skipExisting),
+             "quiet " + std::to_string (o.quiet),
              "helpWanted " + std::to_string (o.helpWanted),
              "versionWanted " + std::to_string (o.versionWanted) };
 }
@@ -115,6 +116,7 @@ std::vector<Accepted> accepted()
         { "Version", { "--version" }, [] (RenderOptions& o) { o = {}; o.versionWanted = true; } },
         { "ShortVersion", { "-V" }, [] (RenderOptions& o) { o = {}; o.versionWanted = true; } },
         { "ShortHelp", { "-h" }, [] (RenderOptions& o) { o = {}; o.helpWanted = true; } },
+        { "Quiet", { "--quiet", "in.mid", "out.wav" }, [] (RenderOptions& o) { o.quiet = true; } },
         // The kernel goes up from where the link led; taking ".." away as text would name ./in.mid.
         { "PathsThroughALinkThenUp",
           { "--picture", "sl/../out.png", "sl/../in.mid", "sl/../out.wav" },
@@ -130,11 +132,12 @@ std::vector<Accepted> accepted()
               o.jobs = 3;
           } },
         { "BatchIntoAFolderThroughALinkThenUp",
-          { "--out-dir", "sl/..", "sl/../in.mid" },
+          { "--out-dir", "sl/..", "sl/../in.mid", "--quiet" },
           [] (RenderOptions& o) {
               o.input = o.output = {};
               o.outputFolder = here ("elsewhere");
               o.inputs = { here ("elsewhere/in.mid") };
+              o.quiet = true;
           } },
         { "BatchFromANulSeparatedList",
           { "--out-dir", "renders", "--files-from", "-", "--null" },

@@ -43,7 +43,10 @@ PluginSearch pluginSearch()
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
     std::unique_ptr<Vst3Instrument> instrument;
-    ProgressBar progress;
+    std::optional<ProgressBar> progress;
+
+    if (! options.quiet)
+        progress.emplace();
 
     const RenderTarget target { options.input, options.output, options.picture };
     refuseOutputsOverInputs ({ target });
@@ -52,13 +55,21 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     refuseUnnamedFormat (target.output);
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
-    const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying,
-                                     [&progress] (double fraction) { progress.update (fraction); });
+    const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying, [&progress] (double fraction) {
+        if (progress)
+            progress->update (fraction);
+    });
     instruments.retire (std::move (instrument));
+    progress.reset();
 
     // Where standard output carries the audio or the picture, the summary goes beside the warnings.
     const auto writesStandardOutput = writesIntoStandardOutput (target.output) || writesIntoStandardOutput (target.picture);
-    report (summary, writesStandardOutput ? std::cerr : std::cout);
+
+    if (options.quiet)
+        reportWarnings (summary);
+    else
+        report (summary, writesStandardOutput ? std::cerr : std::cout);
+
     return 0;
 }
 

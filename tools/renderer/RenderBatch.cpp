@@ -118,6 +118,20 @@ struct Outcome
     std::optional<RenderSummary> summary;
     juce::String failure;
 };
+
+void reportOutcome (const Outcome& outcome, bool quiet)
+{
+    if (outcome.summary && quiet)
+        reportWarnings (*outcome.summary);
+    else if (outcome.summary)
+        report (*outcome.summary, std::cout);
+    else
+        std::cerr << "quintarelo-render: " << outcome.failure << "\n";
+
+    // A log that a cancelled task leaves, a scheduler's among them, holds every file it finished.
+    std::cout.flush();
+    std::cerr.flush();
+}
 } // namespace
 
 int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
@@ -141,7 +155,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     std::vector<Outcome> outcomes (targets.size());
     std::vector<Fraction> fractions (targets.size());
     std::atomic<size_t> nextTarget { 0 };
-    size_t finished = 0;
+    std::vector<size_t> finished; // in the order the files finished
     std::mutex finishing;
     std::condition_variable oneFinished;
 
@@ -163,7 +177,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             fractions[i].done = 1.0;
 
             const std::scoped_lock lock (finishing);
-            ++finished;
+            finished.push_back (i);
             oneFinished.notify_one();
         }
 
@@ -171,14 +185,20 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             instruments.retire (std::move (instrument));
     };
 
+    size_t reported = 0, failures = 0;
+
     {
-        ProgressBar progress;
+        std::optional<ProgressBar> progress;
+
+        if (! options.quiet)
+            progress.emplace();
+
         std::vector<std::thread> workers;
 
         for (size_t j = 0; j < numJobs; ++j)
             workers.emplace_back (work);
 
-        for (std::unique_lock lock (finishing); finished < targets.size();)
+        for (std::unique_lock lock (finishing); reported < targets.size();)
         {
             oneFinished.wait_for (lock, std::chrono::milliseconds (100));
             double done = 0.0;
@@ -186,29 +206,24 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             for (size_t i = 0; i < targets.size(); ++i)
                 done += fractions[i].done.load (std::memory_order_relaxed);
 
-            progress.update (done / (double) targets.size());
+            // Each finished file's line where the bar was, the bar drawn again after it.
+            for (; reported < finished.size(); ++reported)
+            {
+                if (progress)
+                    progress->erase();
+
+                const auto& outcome = outcomes[finished[reported]];
+                failures += outcome.summary ? 0u : 1u;
+                reportOutcome (outcome, options.quiet);
+            }
+
+            if (progress)
+                progress->update (done / (double) targets.size());
         }
 
         for (auto& worker : workers)
             worker.join();
     }
-
-    size_t failures = 0;
-
-    for (const auto& outcome : outcomes)
-    {
-        if (outcome.summary)
-        {
-            report (*outcome.summary, std::cout);
-        }
-        else
-        {
-            std::cerr << "quintarelo-render: " << outcome.failure << "\n";
-            ++failures;
-        }
-    }
-
-    std::cout.flush();
 
     if (failures > 0)
         std::cerr << "quintarelo-render: " << howManyFailed (failures, targets.size()) << std::endl;

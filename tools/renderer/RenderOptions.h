@@ -62,6 +62,7 @@ struct RenderOptions
     NoteMap noteMap = NoteMap::asWritten;
     bool force = false;
     bool skipExisting = false;
+    bool quiet = false; // only errors and warnings: no summary lines and no progress bar
     bool helpWanted = false;
     bool versionWanted = false;
 };
