@@ -172,7 +172,12 @@ ScratchFolder::ScratchFolder()
     folder.createDirectory();
 }
 
-ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
+// The framework's deleteRecursively leaves what is neither a file nor a folder, a socket for one.
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (pathOf (folder), ignored);
+}
 
 std::vector<std::string> namesIn (const juce::File& folder)
 {
