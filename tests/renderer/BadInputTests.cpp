@@ -143,6 +143,15 @@ bool bindSocket (const juce::File& file)
     return socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
 }
 
+// sl in the folder, a symbolic link to the folder sub/deep: sl/.. is sub, where the kernel goes,
+// and the folder itself where ".." is taken away as text.
+std::string throughALinkThenUp (const ScratchFolder& folder, const std::string& name)
+{
+    folder.get ("sub/deep").createDirectory();
+    EXPECT_EQ (::symlink ("sub/deep", folder.path ("sl").c_str()), 0);
+    return pathOf (folder.getFolder()) + "/sl/../" + name;
+}
+
 std::vector<BadInput> badInputs()
 {
     const auto midi = oneNoteMidi (1);
@@ -150,6 +159,14 @@ std::vector<BadInput> badInputs()
 
     return {
         { "MissingInput", [] (const ScratchFolder& f) { return Arguments { f.path ("none.mid"), f.path ("out.wav") }; }, 1, "none.mid: no such file" },
+        { "InputThroughALinkThenUp",
+          [] (const ScratchFolder& f) {
+              validInput (f);
+              return Arguments { throughALinkThenUp (f, "in.mid"), f.path ("out.wav") };
+          },
+          1, "/sl/../in.mid: no such file" },
+        { "InputNameNotUtf8", [] (const ScratchFolder& f) { return Arguments { pathOf (f.getFolder()) + "/caf\xe9.mid", f.path ("out.wav") }; }, 1,
+          "/caf\\xe9.mid: no such file" },
         { "InputIsAFolder", [] (const ScratchFolder& f) { f.get ("dir.mid").createDirectory(); return Arguments { f.path ("dir.mid"), f.path ("out.wav") }; }, 1, "dir.mid: is a folder" },
         { "UnreadableInput",
           [midi] (const ScratchFolder& f) {
@@ -184,6 +201,12 @@ std::vector<BadInput> badInputs()
           "/dev/zero: larger than 16 MB, too large for a MIDI file" },
 
         { "PluginMissing", withPlugin ([] (const ScratchFolder& f) { return f.get ("Nothing.vst3"); }), 1, "Nothing.vst3: no such plug-in bundle" },
+        { "PluginThroughALinkThenUp",
+          [] (const ScratchFolder& f) {
+              EXPECT_EQ (::symlink (QUINTARELO_BUNDLE_PATH, f.path ("Quintarelo.vst3").c_str()), 0);
+              return withOptions ({ "--plugin", throughALinkThenUp (f, "Quintarelo.vst3") }) (f);
+          },
+          1, "/sl/../Quintarelo.vst3: no such plug-in bundle" },
         { "PluginIsAFile", withPlugin ([] (const ScratchFolder& f) { return writeFile (f.get ("Kit.vst3"), textBytes ("x")); }), 1, "Kit.vst3: not a VST 3 bundle" },
         { "PluginFolderNotNamedVst3", withPlugin ([] (const ScratchFolder& f) { f.get ("Kit").createDirectory(); return f.get ("Kit"); }), 1, "Kit: not a VST 3 bundle" },
         { "PluginBundleWithoutLibrary",
@@ -207,8 +230,12 @@ std::vector<BadInput> badInputs()
           "EffectOnly.vst3: holds no instrument, only Fixture Echo (Fx|Delay)" },
 
         { "OutputFolderMissing", withOutput ([] (const ScratchFolder& f) { return f.path ("missing/out.wav"); }), 1, "does not exist" },
+        { "OutputFolderMissingThenUp", withOutput ([] (const ScratchFolder& f) { return pathOf (f.getFolder()) + "/missing/../out.wav"; }), 1,
+          "/missing/../out.wav: the folder " },
         { "OutputFolderNotWritable", withOutput ([] (const ScratchFolder&) { return std::string ("/proc/out.wav"); }), 1, "/proc/out.wav: cannot write in /proc" },
         { "OutputIsAFolder", withOutput ([] (const ScratchFolder& f) { f.get ("out.wav").createDirectory(); return f.path ("out.wav"); }), 1, "out.wav: is a folder" },
+        { "OutputIsAFolderOfAnyName", withOutput ([] (const ScratchFolder& f) { f.get ("renders").createDirectory(); return f.path ("renders"); }), 1,
+          "renders: is a folder; to render into it, give --out-dir " },
         { "OutputExists", withOutput ([] (const ScratchFolder& f) { return pathOf (writeFile (f.get ("out.wav"), textBytes ("keep"))); }), 1,
           "out.wav: already exists (--force replaces it)" },
         { "PictureExists",
@@ -230,6 +257,8 @@ std::vector<BadInput> badInputs()
         { "Bits20", withOptions ({ "--bits", "20" }), 2, "--bits: 20 not in {16,24,32}" },
         { "BitsInAnotherBase", withOptions ({ "--bits", "0x10" }), 2, "--bits: wants a whole number, not \"0x10\"" },
         { "UnknownOption", withOptions ({ "--volume", "2" }), 2, "not expected: --volume" },
+        // The words after it would be taken for its value.
+        { "EmptyValueAfterAnEqualsSign", withOptions ({ "--gain=", "-3" }), 2, "--gain= gives an empty value: give --gain=VALUE or --gain VALUE" },
         { "MissingValue", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid"), f.path ("out.wav"), "--rate" }; }, 2, "--rate: 1 required HZ missing" },
         { "ValueOnAFlag", withOptions ({ "--force=yes" }), 2, "--force: takes no value" },
         { "OneFileName", [] (const ScratchFolder& f) { return Arguments { f.path ("in.mid") }; }, 2, "expected IN.mid and OUT.wav, got 1 file name" },
@@ -242,6 +271,8 @@ std::vector<BadInput> badInputs()
         { "FlacOf32Bits", [] (const ScratchFolder& f) { return Arguments { "--bits", "32", validInput (f), f.path ("out.flac") }; }, 2,
           "--bits 32 is for WAV: FLAC holds 16 or 24 bits" },
         { "OutputNamesNoFormat", withOutput ([] (const ScratchFolder& f) { return f.path ("out.mp3"); }), 2, "out.mp3: the output's name must end in .wav or .flac" },
+        { "NameWithALineBreak", withOutput ([] (const ScratchFolder& f) { return pathOf (f.getFolder()) + "/two\nlines.mp3"; }), 2,
+          "/two\\x0alines.mp3: the output's name must end in .wav or .flac" },
         { "PictureIsTheOutput",
           [] (const ScratchFolder& f) { return Arguments { "--force", "--picture", f.path ("same.wav"), validInput (f), f.path ("same.wav") }; },
           2, "same.wav is named for two outputs: give each output a name of its own" },
@@ -250,7 +281,9 @@ std::vector<BadInput> badInputs()
               EXPECT_EQ (::symlink (".", f.path ("here").c_str()), 0);
               return Arguments { "--picture", f.path ("here/out.wav"), validInput (f), f.path ("out.wav") };
           },
-          2, "are one file: give each output a name of its own" },
+          2, "/out.wav is named for two outputs: give each output a name of its own" },
+        { "PictureIsTheOutputStreamByAnotherName", [] (const ScratchFolder& f) { return Arguments { "--picture", "/dev/stdout", validInput (f), "-" }; }, 2,
+          "standard output and /dev/stdout are one file: give each output a name of its own" },
         { "BothOnStandardOutput", [] (const ScratchFolder& f) { return Arguments { "--picture", "-", validInput (f), "-" }; }, 2,
           "standard output is named for two outputs" },
         { "OutputIsASocket",
@@ -268,6 +301,8 @@ std::vector<BadInput> badInputs()
         { "JobsWithoutABatch", withOptions ({ "--jobs", "2" }), 2, "--jobs is for batches, with --out-dir" },
         { "ShardWithoutABatch", withOptions ({ "--shard", "0/2" }), 2, "--shard is for batches, with --out-dir" },
         { "ListWithoutABatch", withOptions ({ "--files-from", "list.txt" }), 2, "--files-from is for batches, with --out-dir" },
+        { "NulWithoutABatch", withOptions ({ "--null" }), 2, "--null is for batches, with --out-dir" },
+        { "NulWithoutAList", inABatch ({ "--null" }), 2, "--null says how --files-from LIST ends its names" },
         { "ShardPastTheLast", inABatch ({ "--shard", "4/4" }), 2, "--shard: K must be below N (from 0 to N - 1), not 4/4" },
         { "ShardOfNoShares", inABatch ({ "--shard", "0/0" }), 2, "--shard: N is out of range (1 to 1000000) in 0/0" },
         { "ShardNotAShare", inABatch ({ "--shard", "1of4" }), 2, "--shard: wants K/N, such as 0/4, not \"1of4\"" },
@@ -276,6 +311,11 @@ std::vector<BadInput> badInputs()
         { "BatchWithoutInputs", [] (const ScratchFolder& f) { return Arguments { "--out-dir", pathOf (f.getFolder()) }; }, 2,
           "--out-dir needs at least one IN.mid, or --files-from LIST" },
         { "ListMissing", inABatch ({ "--files-from", "no-list.txt" }), 1, "no-list.txt: no such file" },
+        // Once for the batch, before any input is read: not a line for each input.
+        { "BatchIntoAMissingFolder",
+          [] (const ScratchFolder& f) { return Arguments { validInput (f), f.path ("b.mid"), f.path ("c.mid"), "--out-dir", f.path ("renders") }; }, 2,
+          "/renders: no such folder" },
+        { "BatchIntoAFile", [] (const ScratchFolder& f) { return Arguments { validInput (f), "--out-dir", validInput (f) }; }, 2, "in.mid: not a folder" },
         { "BatchPictureWithAFileName",
           [] (const ScratchFolder& f) {
               return Arguments { "--picture", f.path ("out.png"), validInput (f), "--out-dir", pathOf (f.getFolder()) };

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <sched.h>
 
 using namespace quintarelo::test;
+using namespace std::string_literals;
 
 namespace
 {
@@ -192,45 +194,73 @@ TEST (Batch, AnInterruptLeavesNoFileOfAnyJob)
     }
 }
 
-TEST (Batch, RefusesTwoInputsThatWouldWriteTheSameFile)
+// Every clash is named, each on a line of its own, before anything is rendered.
+TEST (Batch, RefusesInputsThatWouldWriteTheSameFileNamingEveryClash)
 {
     ScratchFolder folder;
-    folder.get ("one").createDirectory();
-    folder.get ("two").createDirectory();
-    const auto inputs = { pathOf (writeHits (folder.get ("one/x.mid"), 0, 3)), pathOf (writeHits (folder.get ("two/x.mid"), 5, 6)) };
+    std::vector<std::string> inputs;
 
-    const auto run = runRenderer (batchArguments (inputs, folder.getFolder()));
+    for (const auto* name : { "one/x.mid", "one/y.mid", "two/x.mid", "two/y.midi", "three/y.MID", "z.mid" })
+        inputs.push_back (pathOf (writeHits (folder.get (name), 0, 3)));
+
+    const auto out = folder.get ("out");
+    out.createDirectory();
+    const auto run = runRenderer (batchArguments (inputs, out));
 
     EXPECT_EQ (run.exitStatus, 2);
-    EXPECT_NE (run.err.find ("would both be rendered into " + folder.path ("x.wav")), std::string::npos) << run.err;
-    EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "one", "two" }));
+    EXPECT_EQ (run.out, "");
+    const auto xClash = inputs[0] + " and " + inputs[2] + " would both be rendered into " + pathOf (out) + "/x.wav";
+    const auto yClash = inputs[1] + ", " + inputs[3] + " and " + inputs[4] + " would all be rendered into " + pathOf (out) + "/y.wav";
+    EXPECT_EQ (run.err, "quintarelo-render: " + xClash + "\nquintarelo-render: " + yClash + "\n");
+    EXPECT_EQ (namesIn (out), std::vector<std::string>());
 }
 
 // A list of inputs beside those on the command line, from a file or from standard input: one
-// path a line, relative to the working folder, blank lines and carriage returns passed over.
+// path a line, relative to the working folder, a byte-order mark, carriage returns and lines of
+// blanks passed over; or, with --null, names of any bytes, each ended by a NUL byte.
 TEST (Batch, RendersTheFilesAListNames)
 {
-    for (const bool fromStandardInput : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (fromStandardInput ? "the list on standard input" : "the list in a file");
+        std::string name;
+        std::string list; // the listed names after in/, with what ends them
+        std::vector<std::string> options;
+        bool onStandardInput;
+        std::vector<std::string> rendered;
+    };
+
+    const std::vector<Case> cases {
+        { "lines in a file", "\xef\xbb\xbfin/listed0.mid\r\n\n  \n\t \r\nin/listed1.mid\n", {}, false, { "listed0.wav", "listed1.wav" } },
+        { "lines on standard input", "in/listed0.mid\r\n \nin/listed1.mid", {}, true, { "listed0.wav", "listed1.wav" } },
+        { "NUL-ended names on standard input", "in/ two\nlines .mid\0\0in/caf\xe9.mid"s, { "--null" }, true, { " two\nlines .wav", "caf\xe9.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         ScratchFolder folder;
         folder.get ("in").createDirectory();
         const auto out = folder.get ("out");
         out.createDirectory();
 
-        for (int i = 0; i < 3; ++i)
-            writeHits (folder.get ("in/listed" + juce::String (i) + ".mid"), i, 2);
+        for (const auto* name : { "listed0.mid", "listed1.mid", " two\nlines .mid", "caf\xe9.mid" })
+            writeFileAt (pathOf (folder.get ("in")) + "/" + name, bytesOf (writeHits (folder.get ("groove.mid"), 0, 2)));
 
         const auto given = pathOf (writeHits (folder.get ("given.mid"), 5, 2));
-        const auto list = writeFile (folder.get ("list.txt"), juce::MemoryBlock ("in/listed0.mid\r\n\nin/listed1.mid\n", 32));
-        juce::FileOutputStream (list).writeText (folder.path ("in/listed2.mid"), false, false, nullptr);
+        const auto list = writeFile (folder.get ("list.txt"), juce::MemoryBlock (c.list.data(), c.list.size()));
 
-        auto arguments = batchArguments ({ given }, out, { "--files-from", fromStandardInput ? "-" : pathOf (list) });
-        const auto run = fromStandardInput ? runRendererOnStreams (arguments, list, folder.get ("summaries"), folder.getFolder())
+        auto options = c.options;
+        options.insert (options.end(), { "--files-from", c.onStandardInput ? "-" : pathOf (list) });
+        auto arguments = batchArguments ({ given }, out, options);
+        const auto run = c.onStandardInput ? runRendererOnStreams (arguments, list, folder.get ("summaries"), folder.getFolder())
                                            : runRenderer (arguments, {}, folder.getFolder());
 
+        auto rendered = c.rendered;
+        rendered.push_back ("given.wav");
+        std::sort (rendered.begin(), rendered.end());
+
         EXPECT_EQ (run.exitStatus, 0) << run.err;
-        EXPECT_EQ (namesIn (out), (std::vector<std::string> { "given.wav", "listed0.wav", "listed1.wav", "listed2.wav" }));
+        EXPECT_EQ (namesIn (out), rendered);
     }
 }
 
@@ -255,7 +285,7 @@ TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
 
     const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing" }));
     EXPECT_EQ (run.exitStatus, 0) << run.err;
-    EXPECT_EQ (run.out.substr (0, run.out.find ('\n')), pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)");
+    EXPECT_NE (run.out.find (pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)\n"), std::string::npos) << run.out;
 
     for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
         EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == juce::MemoryBlock ("kept", 4)) << name << " was not kept";
@@ -308,4 +338,60 @@ TEST (Batch, InSharesRendersEachFileOnceAndTogetherTheWholeBatch)
     empty.createDirectory();
     EXPECT_EQ (runRenderer (batchArguments (inputs, empty, { "--shard", "9/10" })).exitStatus, 0);
     EXPECT_EQ (namesIn (empty), std::vector<std::string>());
+}
+
+// With --quiet only what went wrong or needs a look: a failure, a warning and the count.
+TEST (Batch, WhenQuietPrintsOnlyErrorsAndWarnings)
+{
+    ScratchFolder folder;
+    const auto inputs = { pathOf (writeHits (folder.get ("loud.mid"), 0, 4)), pathOf (writeFile (folder.get ("broken.mid"), juce::MemoryBlock ("MThd", 4))) };
+
+    const auto run = runRenderer (batchArguments (inputs, folder.getFolder(), { "--quiet", "--gain", "30" }));
+
+    EXPECT_EQ (run.exitStatus, 1);
+    EXPECT_EQ (run.out, "");
+    EXPECT_NE (run.err.find ("broken.mid: not a Standard MIDI File"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("warning: " + folder.path ("loud.wav") + ": "), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("1 of 2 files failed"), std::string::npos) << run.err;
+    EXPECT_EQ (linesIn (run.err), 3u) << run.err;
+}
+
+// Each file's line is printed and flushed as the file is done, so that a task stopped half-way,
+// as a scheduler cancels one, leaves a log of the files it wrote: here the short file's line, and
+// the file, while the long one still plays.
+TEST (Batch, PrintsEachFilesLineAsItFinishes)
+{
+    ScratchFolder folder;
+    const auto out = folder.get ("out");
+    out.createDirectory();
+
+    juce::MidiMessageSequence anHour;
+    anHour.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100).withTimeStamp (960.0 * 3600.0));
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (anHour);
+
+    const auto inputs = { pathOf (writeHits (folder.get ("short.mid"), 0, 2)), pathOf (writeMidiFile (folder.get ("long.mid"), midi, 0)) };
+    // FLAC, which sets no room aside for the hour it will not reach.
+    const auto log = folder.get ("log");
+    const auto pid = startRenderer (batchArguments (inputs, out, { "--jobs", "1", "--block", "1", "--format", "flac" }), {}, log);
+    ASSERT_GT (pid, 0);
+
+    const auto line = pathOf (out) + "/short.flac: ";
+
+    for (const auto start = juce::Time::getMillisecondCounter(); log.loadFileAsString().indexOf (line) < 0;)
+    {
+        if (juce::Time::getMillisecondCounter() - start > 20000)
+            break;
+
+        juce::Thread::sleep (5);
+    }
+
+    ::kill (pid, SIGTERM);
+    const auto run = waitForRenderer (pid);
+
+    EXPECT_EQ (run.signal, SIGTERM) << "the batch ended before it was stopped";
+    EXPECT_EQ (log.loadFileAsString().toStdString().rfind (line, 0), 0u) << log.loadFileAsString();
+    EXPECT_EQ (linesIn (log.loadFileAsString().toStdString()), 1u);
+    EXPECT_EQ (namesIn (out), std::vector<std::string> { "short.flac" });
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,9 +120,10 @@ RunResult runCommand (const std::vector<std::string>& command)
     return run (what);
 }
 
-pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError)
+pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError, const juce::File& standardOutput)
 {
-    return spawn ({ {}, arguments, {}, {} }, "/dev/null", standardError == juce::File() ? "/dev/null" : pathOf (standardError));
+    const auto pathOr = [] (const juce::File& file) { return file == juce::File() ? std::string ("/dev/null") : pathOf (file); };
+    return spawn ({ {}, arguments, {}, {} }, pathOr (standardOutput), pathOr (standardError));
 }
 
 RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,
@@ -169,14 +172,19 @@ ScratchFolder::ScratchFolder()
     folder.createDirectory();
 }
 
-ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
+// The framework's deleteRecursively leaves what is neither a file nor a folder, a socket for one.
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (pathOf (folder), ignored);
+}
 
 std::vector<std::string> namesIn (const juce::File& folder)
 {
     std::vector<std::string> names;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.push_back (entry.getFile().getFileName().toStdString());
+    for (const auto& entry : std::filesystem::directory_iterator (pathOf (folder)))
+        names.push_back (entry.path().filename().string());
 
     std::sort (names.begin(), names.end());
     return names;
@@ -200,6 +208,12 @@ juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
         stream.write (bytes.getData(), bytes.getSize());
 
     return file;
+}
+
+std::string writeFileAt (const std::string& path, const juce::MemoryBlock& bytes)
+{
+    std::ofstream (path, std::ios::binary | std::ios::trunc).write (static_cast<const char*> (bytes.getData()), (std::streamsize) bytes.getSize());
+    return path;
 }
 
 juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, int format)

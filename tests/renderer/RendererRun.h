@@ -31,9 +31,9 @@ RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const
 // A command found on the PATH, run as the renderer is.
 RunResult runCommand (const std::vector<std::string>& command);
 
-// Starts the renderer without waiting; its output goes to /dev/null, and its errors too unless
-// a file is given for them.
-pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {});
+// Starts the renderer without waiting; its output and its errors go to /dev/null unless files
+// are given for them.
+pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {}, const juce::File& standardOutput = {});
 RunResult waitForRenderer (pid_t pid);
 
 // Waits up to 20 seconds for the process to have numFiles regular files open in the folder, named
@@ -57,7 +57,7 @@ private:
     juce::File folder;
 };
 
-// The names of every file in the folder, hidden ones included, sorted.
+// The names of every file in the folder, hidden ones included, sorted, as their bytes.
 std::vector<std::string> namesIn (const juce::File& folder);
 
 // The whole of the file; nothing for a file that cannot be read.
@@ -65,6 +65,9 @@ juce::MemoryBlock bytesOf (const juce::File& file);
 
 // The bytes as the whole of the file, an empty file included, its folder made when missing.
 juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes);
+
+// The bytes as the whole of the file at path, whatever the bytes of its name.
+std::string writeFileAt (const std::string& path, const juce::MemoryBlock& bytes);
 
 juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, int format);
 

@@ -274,3 +274,86 @@ TEST (StandardOutput, ThatIsATerminalIsRefused)
     EXPECT_EQ (run.err, "quintarelo-render: standard output is a terminal: send it into a file or a pipe\n");
 }
 } // namespace
+
+//==============================================================================
+// Standard streams closed before the renderer starts, as a shell's `>&-` closes them. Nothing the
+// renderer opens takes their place: "-", or a link, for a closed one is refused with one line,
+// and what would have been printed on one goes nowhere, however much, without waiting for
+// anyone to read it.
+namespace
+{
+struct ClosedStreams
+{
+    std::string name;
+    std::string closing; // the shell's redirections
+    std::function<std::vector<std::string> (const ScratchFolder&)> arguments;
+    int exitStatus;
+    std::string message; // the line on stderr, if any
+};
+
+void PrintTo (const ClosedStreams& c, std::ostream* os) { *os << c.name; }
+
+std::string inputIn (const ScratchFolder& folder) { return pathOf (writeHits (folder.get ("in.mid"), 0, 6)); }
+
+// A batch that prints a line for each of thousands of files, far more than a pipe or a socket
+// holds: every output already there, kept, or every input missing.
+std::vector<std::string> thousandsOfLines (const ScratchFolder& folder, bool outputsThere)
+{
+    const auto out = folder.get ("out");
+    out.createDirectory();
+    juce::String list;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto name = juce::String::repeatedString ("long-name-", 12) + juce::String (i);
+        list << folder.path ("in/" + name + ".mid") << "\n";
+
+        if (outputsThere)
+            writeFile (out.getChildFile (name + ".wav"), {});
+    }
+
+    const auto listFile = writeFile (folder.get ("list.txt"), juce::MemoryBlock (list.toRawUTF8(), list.getNumBytesAsUTF8()));
+    return { "--files-from", pathOf (listFile), "--out-dir", pathOf (out), "--skip-existing" };
+}
+
+class ClosedStandardStreams : public ::testing::TestWithParam<ClosedStreams>
+{
+};
+
+TEST_P (ClosedStandardStreams, TakeNothingAndHoldNothingUp)
+{
+    const auto& closed = GetParam();
+    ScratchFolder folder;
+    auto arguments = closed.arguments (folder);
+    arguments.insert (arguments.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5" });
+
+    // A renderer that waits for a reader that never comes is stopped, and fails the case.
+    const auto run = runRendererUnder ({ "timeout", "20", "sh", "-c", "exec \"$@\" " + closed.closing, "sh" }, arguments);
+
+    EXPECT_EQ (run.exitStatus, closed.exitStatus) << run.err;
+    EXPECT_EQ (run.err, closed.message.empty() ? "" : "quintarelo-render: " + closed.message + "\n");
+    EXPECT_FALSE (folder.get ("out.wav").exists());
+}
+
+std::vector<ClosedStreams> closedStreams()
+{
+    const auto toStandardOutput = "- names standard output, which was closed: nothing could receive what is written into it";
+
+    return {
+        { "AudioIntoStandardOutput", ">&-", [] (const ScratchFolder& f) { return std::vector<std::string> { inputIn (f), "-" }; }, 2, toStandardOutput },
+        { "PictureIntoStandardOutput", ">&-",
+          [] (const ScratchFolder& f) { return std::vector<std::string> { "--picture", "-", inputIn (f), f.path ("out.wav") }; }, 2, toStandardOutput },
+        { "AudioIntoALinkToStandardOutput", ">&-", [] (const ScratchFolder& f) { return std::vector<std::string> { inputIn (f), "/dev/stdout" }; }, 2,
+          "/dev/stdout names standard output, which was closed: nothing could receive what is written into it" },
+        { "MidiFromStandardInput", "<&-", [] (const ScratchFolder& f) { return std::vector<std::string> { "-", f.path ("out.wav") }; }, 2,
+          "- names standard input, which was closed: nothing could be read from it" },
+        { "ListFromStandardInput", "<&-",
+          [] (const ScratchFolder& f) { return std::vector<std::string> { "--files-from", "-", "--out-dir", pathOf (f.getFolder()) }; }, 2,
+          "- names standard input, which was closed: nothing could be read from it" },
+        { "SummariesOfABatch", ">&-", [] (const ScratchFolder& f) { return thousandsOfLines (f, true); }, 0, "" },
+        { "FailuresOfABatch", "2>&-", [] (const ScratchFolder& f) { return thousandsOfLines (f, false); }, 1, "" },
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ClosedStandardStreams, ::testing::ValuesIn (closedStreams()), [] (const auto& test) { return test.param.name; });
+} // namespace

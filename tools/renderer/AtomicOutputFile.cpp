@@ -1,5 +1,6 @@
 #include "AtomicOutputFile.h"
 
+#include "EscapedName.h"
 #include "OutputDestination.h"
 #include "RenderOptions.h"
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/falloc.h>
 #include <mutex>
 #include <random>
@@ -52,9 +54,8 @@ void installHandlersOnce()
 // Slots are taken and given back by the batch's threads; the handler only reads them.
 std::mutex slotsInUse;
 
-int rememberPending (const juce::File& file)
+int rememberPending (const std::string& path)
 {
-    const auto path = file.getFullPathName().toStdString();
     const std::scoped_lock lock (slotsInUse);
 
     for (int i = 0; i < maxPendingFiles; ++i)
@@ -81,10 +82,10 @@ void forgetPending (int slot)
 
 // A hidden name beside the target, as the framework names its temporary files, drawn afresh
 // for each try at one that nothing has yet.
-juce::String hiddenNameFor (const juce::File& target)
+std::string hiddenNameFor (const FileArgument& target)
 {
-    return "." + target.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString ((int) std::random_device()())
-           + target.getFileExtension();
+    const std::filesystem::path name (target.fileName());
+    return "." + name.stem().string() + "_temp" + juce::String::toHexString ((int) std::random_device()()).toStdString() + name.extension().string();
 }
 
 constexpr int triesAtAFreeName = 100;
@@ -111,13 +112,13 @@ AtomicOutputFile::Descriptor::~Descriptor()
         ::close (number);
 }
 
-AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, juce::int64 expectedBytes)
+AtomicOutputFile::AtomicOutputFile (const FileArgument& targetFile, bool replace, juce::int64 expectedBytes)
     : target (targetFile), replaceExisting (replace)
 {
-    const auto cannotWrite = [this] { fail ("cannot write in " + target.getParentDirectory().getFullPathName()); };
+    const auto cannotWrite = [this] { fail ("cannot write in " + escapedName (target.folder())); };
 
     // Read-only is enough to make the folder's new entry durable, and to make files in it.
-    folder.number = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder.number = ::open (target.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (folder.number < 0)
         cannotWrite();
@@ -147,15 +148,15 @@ AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, 
 
 AtomicOutputFile::~AtomicOutputFile()
 {
-    if (hiddenName.isNotEmpty())
-        ::unlinkat (folder.number, hiddenName.toRawUTF8(), 0);
+    if (! hiddenName.empty())
+        ::unlinkat (folder.number, hiddenName.c_str(), 0);
 
     forgetPending (signalSlot);
 }
 
 void AtomicOutputFile::fail (const juce::String& what) const
 {
-    throw RenderFailure (target.getFullPathName() + ": " + what + ": " + juce::String (std::strerror (errno)));
+    throw RenderFailure (target.name() + ": " + what + ": " + juce::String (std::strerror (errno)));
 }
 
 void AtomicOutputFile::openUnderAHiddenName()
@@ -172,10 +173,10 @@ bool AtomicOutputFile::takeHiddenName (const std::function<bool (const char* nam
     {
         const auto name = hiddenNameFor (target);
 
-        if (makeUnder (name.toRawUTF8()))
+        if (makeUnder (name.c_str()))
         {
             hiddenName = name;
-            signalSlot = rememberPending (target.getSiblingFile (name));
+            signalSlot = rememberPending (target.folder() + "/" + name);
             return true;
         }
 
@@ -189,7 +190,7 @@ bool AtomicOutputFile::takeHiddenName (const std::function<bool (const char* nam
 void AtomicOutputFile::finishWriting()
 {
     if (const auto& status = stream->getStatus(); status.failed())
-        throw RenderFailure (target.getFullPathName() + ": writing failed: " + status.getErrorMessage());
+        throw RenderFailure (target.name() + ": writing failed: " + status.getErrorMessage());
 
     // On the disk before it has the target's name, so that no crash leaves the name on a file
     // without all of its data.
@@ -199,7 +200,7 @@ void AtomicOutputFile::finishWriting()
 
 void AtomicOutputFile::putInPlace()
 {
-    if (hiddenName.isEmpty())
+    if (hiddenName.empty())
         linkIntoPlace();
     else
         renameIntoPlace();
@@ -212,7 +213,7 @@ void AtomicOutputFile::putInPlace()
 void AtomicOutputFile::linkIntoPlace()
 {
     const auto source = pathOfDescriptor (file.number);
-    if (::linkat (AT_FDCWD, source.c_str(), folder.number, target.getFileName().toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat (AT_FDCWD, source.c_str(), folder.number, target.fileName().c_str(), AT_SYMLINK_FOLLOW) == 0)
         return;
 
     if (errno != EEXIST)
@@ -230,7 +231,7 @@ void AtomicOutputFile::linkIntoPlace()
 
 void AtomicOutputFile::renameIntoPlace()
 {
-    if (::renameat (folder.number, hiddenName.toRawUTF8(), folder.number, target.getFileName().toRawUTF8()) != 0)
+    if (::renameat (folder.number, hiddenName.c_str(), folder.number, target.fileName().c_str()) != 0)
         fail ("could not be put in place");
 
     hiddenName.clear();

@@ -20,7 +20,7 @@ public:
     // Opens the file in the target's folder; throws a RenderFailure when it cannot. The space for
     // the first expectedBytes is set aside on the disk at once where the file system can, which
     // spares each write claiming its blocks page by page (docs/benchmarks.md has what it saves).
-    AtomicOutputFile (const juce::File& target, bool replaceExisting, juce::int64 expectedBytes = 0);
+    AtomicOutputFile (const FileArgument& target, bool replaceExisting, juce::int64 expectedBytes = 0);
     ~AtomicOutputFile() override;
 
     juce::OutputStream& getStream() noexcept override { return *stream; }
@@ -32,7 +32,7 @@ public:
     // was not asked for, or when the file cannot be put in place.
     void putInPlace() override;
 
-    juce::String name() const override { return target.getFullPathName(); }
+    juce::String name() const override { return target.name(); }
 
 private:
     struct Descriptor
@@ -51,10 +51,10 @@ private:
     // failed for another reason than the name being taken, or found no free name.
     bool takeHiddenName (const std::function<bool (const char* name)>& makeUnder);
 
-    const juce::File target;
+    const FileArgument target;
     const bool replaceExisting;
     Descriptor folder, file;
-    juce::String hiddenName; // the name the file has on its way into place, if any
+    std::string hiddenName; // the name the file has on its way into place, if any
     int signalSlot = -1;
     std::unique_ptr<DescriptorOutputStream> stream;
 

@@ -2,29 +2,32 @@
 
 #include "WholeInput.h"
 
+#include <string_view>
+
 namespace quintarelo::render
 {
-juce::Array<juce::File> readInputList (const FileArgument& list)
+std::vector<FileArgument> readInputList (const FileArgument& list, ListSeparator separator)
 {
     const auto bytes = readWholeInput (list, "a list of files");
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    juce::Array<juce::File> files;
-    const auto* text = static_cast<const char*> (bytes.getData());
+    std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto byLine = separator == ListSeparator::newLine;
 
-    for (size_t start = 0, end; start < bytes.getSize(); start = end + 1)
+    if (constexpr std::string_view byteOrderMark ("\xef\xbb\xbf"); byLine && text.substr (0, byteOrderMark.size()) == byteOrderMark)
+        text.remove_prefix (byteOrderMark.size());
+
+    std::vector<FileArgument> files;
+
+    while (! text.empty())
     {
-        end = start;
+        const auto end = std::min (text.find (byLine ? '\n' : '\0'), text.size());
+        auto name = text.substr (0, end);
+        text.remove_prefix (std::min (end + 1, text.size()));
 
-        while (end < bytes.getSize() && text[end] != '\n')
-            ++end;
+        if (byLine && ! name.empty() && name.back() == '\r')
+            name.remove_suffix (1);
 
-        auto length = end - start;
-
-        if (length > 0 && text[start + length - 1] == '\r')
-            --length;
-
-        if (length > 0)
-            files.add (cwd.getChildFile (juce::String::fromUTF8 (text + start, (int) length)));
+        if (byLine ? name.find_first_not_of (" \t") != std::string_view::npos : ! name.empty())
+            files.push_back (FileArgument::toRead (std::string (name)));
     }
 
     return files;

@@ -2,7 +2,7 @@
 
 namespace quintarelo::render
 {
-InstrumentSource::InstrumentSource (const juce::File& bundleFile, double rate, int frames)
+InstrumentSource::InstrumentSource (const FileArgument& bundleFile, double rate, int frames)
     : sampleRate (rate), blockSize (frames)
 {
     opened = std::async (std::launch::async, [this, bundleFile] {

@@ -12,7 +12,7 @@ namespace quintarelo::render
 class InstrumentSource
 {
 public:
-    InstrumentSource (const juce::File& bundle, double sampleRate, int blockSize);
+    InstrumentSource (const FileArgument& bundle, double sampleRate, int blockSize);
 
     // Waits for the opening to end.
     ~InstrumentSource();

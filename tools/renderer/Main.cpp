@@ -4,9 +4,11 @@
 #include "OutputsOverInputs.h"
 #include "RenderBatch.h"
 #include "RenderFile.h"
+#include "StandardStreams.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -41,22 +43,43 @@ PluginSearch pluginSearch()
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
     std::unique_ptr<Vst3Instrument> instrument;
-    ProgressBar progress;
+    std::optional<ProgressBar> progress;
+
+    if (! options.quiet)
+        progress.emplace();
 
     const RenderTarget target { options.input, options.output, options.picture };
     refuseOutputsOverInputs ({ target });
     refuseOutputsNamedTwice ({ target });
+    refuseFolderAsOutput (target.output);
     refuseUnnamedFormat (target.output);
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
-    const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying,
-                                     [&progress] (double fraction) { progress.update (fraction); });
+    const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying, [&progress] (double fraction) {
+        if (progress)
+            progress->update (fraction);
+    });
     instruments.retire (std::move (instrument));
+    progress.reset();
 
     // Where standard output carries the audio or the picture, the summary goes beside the warnings.
     const auto writesStandardOutput = writesIntoStandardOutput (target.output) || writesIntoStandardOutput (target.picture);
-    report (summary, writesStandardOutput ? std::cerr : std::cout);
+
+    if (options.quiet)
+        reportWarnings (summary);
+    else
+        report (summary, writesStandardOutput ? std::cerr : std::cout);
+
     return 0;
+}
+
+// Each line of the failure's message, after the program's name.
+void printFailure (const juce::String& message)
+{
+    for (const auto& line : juce::StringArray::fromLines (message))
+        std::cerr << "quintarelo-render: " << line << "\n";
+
+    std::cerr.flush();
 }
 
 // Once every output is whole, nothing the plug-in does as its instances end and its library is
@@ -72,6 +95,13 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    // Before anything opens a file, which would take the place of a closed one.
+    if (! openClosedStandardStreams())
+    {
+        std::fputs ("quintarelo-render: /dev/null cannot be opened in place of a closed standard stream\n", stderr);
+        return 1;
+    }
+
     hideDisplays();
 
     // For the picture's fonts and the framework's shared objects; the plug-in runs its own.
@@ -79,11 +109,7 @@ int main (int argc, char* argv[])
 
     try
     {
-        juce::StringArray arguments;
-
-        for (int i = 1; i < argc; ++i)
-            arguments.add (juce::CharPointer_UTF8 (argv[i]));
-
+        const std::vector<std::string> arguments (argv + 1, argv + argc);
         const auto search = pluginSearch();
         const auto options = parseOptions (arguments, search);
 
@@ -104,12 +130,12 @@ int main (int argc, char* argv[])
     }
     catch (const RenderFailure& failure)
     {
-        std::cerr << "quintarelo-render: " << failure.what() << std::endl;
+        printFailure (failure.what());
         return failure.exitStatus;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "quintarelo-render: " << e.what() << std::endl;
+        printFailure (e.what());
         return 1;
     }
 }

@@ -208,7 +208,7 @@ juce::MemoryBlock readMidiInput (const FileArgument& input)
 
 //==============================================================================
 MidiSchedule::MidiSchedule (const juce::File& file, int rate)
-    : MidiSchedule (readMidiInput ({ file }), file.getFullPathName(), rate)
+    : MidiSchedule (readMidiInput (FileArgument::toRead (file.getFullPathName().toStdString())), file.getFullPathName(), rate)
 {
 }
 

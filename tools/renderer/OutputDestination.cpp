@@ -1,9 +1,12 @@
 #include "OutputDestination.h"
 
+#include "EscapedName.h"
 #include "RenderFailure.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,52 +14,87 @@ namespace quintarelo::render
 {
 namespace
 {
-// Whether the file's folder, wherever its links lead, lies in /proc.
-bool isInProc (const juce::File& file)
+// The path's folder, wherever its links lead; none where it leads nowhere.
+std::optional<std::string> resolvedFolderOf (const std::string& path)
 {
     char resolved[PATH_MAX];
 
-    if (::realpath (file.getParentDirectory().getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return false;
+    if (::realpath (folderOf (path).c_str(), resolved) == nullptr)
+        return {};
 
-    const auto folder = juce::String::fromUTF8 (resolved);
-    return folder == "/proc" || folder.startsWith ("/proc/");
+    return std::string (resolved);
 }
 
-// Whatever a link in /proc leads to, a pipe, a terminal or a file another process opened, it
-// stands for the descriptor: a name made in its place would go nowhere.
-bool leadsThroughADescriptorLink (const juce::File& file)
+bool isInProc (const std::string& path)
+{
+    const auto folder = resolvedFolderOf (path);
+    return folder && (*folder == "/proc" || folder->rfind ("/proc/", 0) == 0);
+}
+
+// The link in /proc that the path leads through, following its links one at a time as the kernel
+// does: whatever a link there leads to, a pipe, a terminal or a file another process opened, it
+// stands for the descriptor, and a name made in its place would go nowhere.
+std::optional<std::string> descriptorLinkReachedBy (const std::string& path)
 {
     constexpr int mostLinksFollowed = 40;
-    auto current = file;
+    auto current = path;
 
     for (int i = 0; i < mostLinksFollowed; ++i)
     {
         struct stat status = {};
 
-        if (::lstat (current.getFullPathName().toRawUTF8(), &status) != 0 || ! S_ISLNK (status.st_mode))
-            return false;
+        if (::lstat (current.c_str(), &status) != 0 || ! S_ISLNK (status.st_mode))
+            return {};
 
         if (isInProc (current))
-            return true;
+            return current;
 
-        current = current.getLinkedTarget();
+        char target[PATH_MAX];
+        const auto length = ::readlink (current.c_str(), target, sizeof (target));
+
+        if (length <= 0 || (size_t) length >= sizeof (target))
+            return {};
+
+        // A relative link leads on from the folder it lies in.
+        const std::string leadsTo (target, (size_t) length);
+        current = leadsTo.front() == '/' ? leadsTo : folderOf (current) + "/" + leadsTo;
     }
 
-    return false;
+    return {};
 }
+
+[[noreturn]] void cannotBeAnOutput (const FileArgument& target, const juce::String& why) { throw RenderFailure (target.name() + ": " + why); }
 } // namespace
 
-juce::String alreadyExists (const juce::File& target) { return target.getFullPathName() + ": already exists (--force replaces it)"; }
+juce::String alreadyExists (const FileArgument& target) { return target.name() + ": already exists (--force replaces it)"; }
 
-bool namesAStream (const juce::File& file)
+bool namesAStream (const std::string& path)
 {
     struct stat status = {};
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && (S_ISFIFO (status.st_mode) || S_ISCHR (status.st_mode)))
+    if (::stat (path.c_str(), &status) == 0 && (S_ISFIFO (status.st_mode) || S_ISCHR (status.st_mode)))
         return true;
 
-    return leadsThroughADescriptorLink (file);
+    return descriptorLinkReachedBy (path).has_value();
+}
+
+std::optional<int> ownDescriptorNamedBy (const std::string& path)
+{
+    const auto link = descriptorLinkReachedBy (path);
+
+    if (! link)
+        return {};
+
+    // /proc/self and /proc/thread-self lead to this process's own folders.
+    const auto folder = resolvedFolderOf (*link);
+    const auto own = "/proc/" + std::to_string (::getpid());
+    const auto number = fileNameOf (*link);
+
+    if (! folder || (*folder != own + "/fd" && (folder->rfind (own + "/task/", 0) != 0 || fileNameOf (*folder) != "fd"))
+        || number.empty() || number.find_first_not_of ("0123456789") != std::string::npos || number.size() > 9)
+        return {};
+
+    return std::stoi (number);
 }
 
 std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output)
@@ -66,7 +104,7 @@ std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output)
     if (output.isStandardStream())
         return ::fstat (STDOUT_FILENO, &stream) == 0 ? std::optional (StreamIdentity { stream.st_dev, stream.st_ino }) : std::nullopt;
 
-    if (output.isGiven() && namesAStream (output.file) && ::stat (output.file.getFullPathName().toRawUTF8(), &stream) == 0)
+    if (output.isGiven() && namesAStream (output.path()) && ::stat (output.path().c_str(), &stream) == 0)
         return StreamIdentity { stream.st_dev, stream.st_ino };
 
     return {};
@@ -81,30 +119,36 @@ bool writesIntoStandardOutput (const FileArgument& output)
     return stream.has_value() && stream == streamWrittenInto (FileArgument::standardOutput());
 }
 
-OutputKind checkOutputDestination (const juce::File& target, bool replaceExisting)
+void refuseFolderAsOutput (const FileArgument& output)
 {
-    const auto name = target.getFullPathName();
+    struct stat status = {};
 
-    if (namesAStream (target))
+    if (! output.isStandardStream() && ::stat (output.path().c_str(), &status) == 0 && S_ISDIR (status.st_mode))
+        cannotBeAnOutput (output, "is a folder; to render into it, give --out-dir " + escapedName (output.given()));
+}
+
+OutputKind checkOutputDestination (const FileArgument& target, bool replaceExisting)
+{
+    const auto& path = target.path();
+
+    if (namesAStream (path))
         return OutputKind::stream;
 
-    if (struct stat status = {}; ::stat (name.toRawUTF8(), &status) == 0)
+    if (struct stat status = {}; ::stat (path.c_str(), &status) == 0)
     {
         if (S_ISDIR (status.st_mode))
-            throw RenderFailure (name + ": is a folder");
+            cannotBeAnOutput (target, "is a folder");
 
         // A name made in the place of either would leave the device or the socket without one.
         if (S_ISBLK (status.st_mode))
-            throw RenderFailure (name + ": is a block device, which quintarelo-render never writes onto");
+            cannotBeAnOutput (target, "is a block device, which quintarelo-render never writes onto");
 
         if (S_ISSOCK (status.st_mode))
-            throw RenderFailure (name + ": is a socket, which quintarelo-render cannot write into");
+            cannotBeAnOutput (target, "is a socket, which quintarelo-render cannot write into");
     }
 
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory())
-        throw RenderFailure (name + ": the folder " + folder.getFullPathName() + " does not exist");
+    if (struct stat folder = {}; ! target.isResolved() || ::stat (target.folder().c_str(), &folder) != 0 || ! S_ISDIR (folder.st_mode))
+        cannotBeAnOutput (target, "the folder " + escapedName (target.folder()) + " does not exist");
 
     if (target.exists() && ! replaceExisting)
         throw RenderFailure (alreadyExists (target));

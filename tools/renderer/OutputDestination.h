@@ -15,9 +15,13 @@ enum class OutputKind
     stream // a FIFO, a character device or an open descriptor: written into in order, never replaced
 };
 
-// True when the name is, or leads through its links to, a FIFO or a character device, or is one
+// True when the path is, or leads through its links to, a FIFO or a character device, or is one
 // of the links by which /proc names a process's open descriptors (/dev/stdout, /dev/fd/1).
-bool namesAStream (const juce::File& file);
+bool namesAStream (const std::string& path);
+
+// The descriptor of this process that the path names through the links /proc makes for them
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1), if it names one.
+std::optional<int> ownDescriptorNamedBy (const std::string& path);
 
 // A stream's device and inode, which name it whatever path reaches it.
 using StreamIdentity = std::pair<dev_t, ino_t>;
@@ -31,10 +35,14 @@ std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output);
 bool writesIntoStandardOutput (const FileArgument& output);
 
 // The line for an output that exists when replacing was not asked for.
-juce::String alreadyExists (const juce::File& target);
+juce::String alreadyExists (const FileArgument& target);
+
+// Throws a RenderFailure for an output of the single-file form that is a folder, saying that
+// --out-dir renders into one.
+void refuseFolderAsOutput (const FileArgument& output);
 
 // What writing to target will be. Throws a RenderFailure when it cannot be an output: its folder
 // is missing, it is a folder, a block device or a socket, or a file that exists when replacing
 // was not asked for.
-OutputKind checkOutputDestination (const juce::File& target, bool replaceExisting);
+OutputKind checkOutputDestination (const FileArgument& target, bool replaceExisting);
 } // namespace quintarelo::render

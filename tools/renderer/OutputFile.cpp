@@ -10,6 +10,6 @@ std::unique_ptr<OutputFile> openOutput (const FileArgument& target, OutputKind k
     if (target.isStandardStream() || kind == OutputKind::stream)
         return std::make_unique<StreamOutputFile> (target);
 
-    return std::make_unique<AtomicOutputFile> (target.file, replaceExisting, expectedBytes);
+    return std::make_unique<AtomicOutputFile> (target, replaceExisting, expectedBytes);
 }
 } // namespace quintarelo::render

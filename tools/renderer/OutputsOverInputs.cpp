@@ -2,8 +2,6 @@
 
 #include "OutputDestination.h"
 
-#include <climits>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -16,25 +14,14 @@ namespace
 // A folder's device and inode, whatever path reaches it, and a name in it.
 using Entry = std::tuple<dev_t, ino_t, std::string>;
 
-std::optional<Entry> entryOf (const juce::File& file)
+std::optional<Entry> entryOf (const std::string& path)
 {
     struct stat folder = {};
 
-    if (::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &folder) != 0)
+    if (::stat (folderOf (path).c_str(), &folder) != 0)
         return {};
 
-    return Entry { folder.st_dev, folder.st_ino, file.getFileName().toStdString() };
-}
-
-// The file's entry at the end of its symbolic links.
-std::optional<Entry> resolvedEntryOf (const juce::File& file)
-{
-    char resolved[PATH_MAX];
-
-    if (::realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return {};
-
-    return entryOf (juce::File (juce::CharPointer_UTF8 (resolved)));
+    return Entry { folder.st_dev, folder.st_ino, fileNameOf (path) };
 }
 
 // What an output writes into: the entry it makes or replaces, or, for a stream, the stream
@@ -47,13 +34,13 @@ std::optional<Entry> writtenEntryOf (const FileArgument& output)
     if (output.isStandardStream())
         return {};
 
-    return entryOf (output.file);
+    return entryOf (output.path());
 }
 } // namespace
 
 void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets, const FileArgument& inputList)
 {
-    std::map<Entry, juce::File> inputs;
+    std::map<Entry, juce::String> inputs;
 
     auto allInputs = std::vector<FileArgument> { inputList };
 
@@ -62,9 +49,10 @@ void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets, const Fi
 
     for (const auto& input : allInputs)
         if (! input.isStandardStream() && input.isGiven())
-            for (const auto& entry : { entryOf (input.file), resolvedEntryOf (input.file) })
+            // The entry the input is named by, and the one its links lead to.
+            for (const auto& entry : { entryOf (input.given()), entryOf (input.path()) })
                 if (entry)
-                    inputs.emplace (*entry, input.file);
+                    inputs.emplace (*entry, input.name());
 
     for (const auto& target : targets)
     {
@@ -73,9 +61,9 @@ void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets, const Fi
             if (output.isStandardStream() || ! output.isGiven())
                 continue;
 
-            if (const auto entry = entryOf (output.file))
+            if (const auto entry = entryOf (output.path()))
                 if (const auto input = inputs.find (*entry); input != inputs.end())
-                    throw RenderFailure (output.name() + ": would replace the input " + input->second.getFullPathName(), usageExitStatus);
+                    throw RenderFailure (output.name() + ": would replace the input " + input->second, usageExitStatus);
         }
     }
 }

@@ -108,7 +108,11 @@ juce::String clippingWarning (const RenderSummary& summary)
 void report (const RenderSummary& summary, std::ostream& summaryStream)
 {
     summaryStream << describe (summary) << "\n";
+    reportWarnings (summary);
+}
 
+void reportWarnings (const RenderSummary& summary)
+{
     for (const auto& warning : summary.warnings)
         std::cerr << "quintarelo-render: warning: " << warning << "\n";
 }

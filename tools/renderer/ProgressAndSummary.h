@@ -18,9 +18,11 @@ public:
     // How much of the work is done, from 0 to 1.
     void update (double fraction);
 
-private:
+    // Takes the bar off the terminal, for a line to be printed where it was; the next update
+    // draws it again.
     void erase();
 
+private:
     const bool enabled;
     const juce::uint32 startMillis;
     juce::uint32 lastDrawMillis = 0;
@@ -53,4 +55,7 @@ juce::String clippingWarning (const RenderSummary& summary);
 // The summary's line for stdout, or for stderr where stdout carries the output, and its warnings
 // for stderr.
 void report (const RenderSummary& summary, std::ostream& summaryStream);
+
+// Only the warnings, as --quiet wants.
+void reportWarnings (const RenderSummary& summary);
 } // namespace quintarelo::render

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <sched.h>
@@ -15,31 +16,63 @@ namespace quintarelo::render
 {
 namespace
 {
-// Every input's target, those of the list after those of the command line. Two of one name
-// are refused wherever they stand, so that every share of a split batch refuses the same list.
+// "A and B would both", or "A, B and C would all", be rendered into the output.
+juce::String clashOf (const std::vector<const RenderTarget*>& clashing)
+{
+    juce::StringArray inputs;
+
+    for (const auto* target : clashing)
+        inputs.add (target->input.name());
+
+    const auto last = inputs[inputs.size() - 1];
+    inputs.remove (inputs.size() - 1);
+    return inputs.joinIntoString (", ") + " and " + last + (clashing.size() == 2 ? " would both" : " would all") + " be rendered into "
+           + clashing.front()->output.name();
+}
+
+// Every input's target, those of the list after those of the command line, each output named
+// after its input's name as given, whatever its bytes. Inputs of one name are refused wherever
+// they stand, every such clash on a line of one failure, so that every share of a split batch
+// refuses the same list.
 std::vector<RenderTarget> targetsOf (const RenderOptions& options)
 {
     auto inputs = options.inputs;
 
     if (options.inputList.isGiven())
-        inputs.addArray (readInputList (options.inputList));
+        for (auto& listed : readInputList (options.inputList, options.listSeparator))
+            inputs.push_back (std::move (listed));
 
     std::vector<RenderTarget> targets;
-    std::map<juce::String, juce::File> inputsByName;
-    const auto extension = extensionOf (options.format);
+    const auto folder = options.outputFolder.path();
+    const auto extension = extensionOf (options.format).toStdString();
 
     for (const auto& input : inputs)
     {
-        const auto name = input.getFileNameWithoutExtension();
-        const auto output = options.outputFolder.getChildFile (name + extension);
-
-        if (const auto [first, isNew] = inputsByName.emplace (name, input); ! isNew)
-            throw RenderFailure (first->second.getFullPathName() + " and " + input.getFullPathName() + " would both be rendered into "
-                                     + output.getFullPathName(),
-                                 usageExitStatus);
-
-        targets.push_back ({ { input }, { output }, options.picturesWanted ? FileArgument { options.outputFolder.getChildFile (name + ".png") } : FileArgument() });
+        const auto name = std::filesystem::path (input.fileNameAsGiven()).stem().string();
+        targets.push_back ({ input, FileArgument::inFolder (folder, name + extension),
+                             options.picturesWanted ? FileArgument::inFolder (folder, name + ".png") : FileArgument() });
     }
+
+    // In the order the clashes come in.
+    std::map<std::string, std::vector<const RenderTarget*>> byOutput;
+    std::vector<std::string> outputsInOrder;
+
+    for (const auto& target : targets)
+    {
+        auto& clashing = byOutput[target.output.path()];
+        clashing.push_back (&target);
+
+        if (clashing.size() == 2)
+            outputsInOrder.push_back (target.output.path());
+    }
+
+    juce::StringArray clashes;
+
+    for (const auto& output : outputsInOrder)
+        clashes.add (clashOf (byOutput[output]));
+
+    if (! clashes.isEmpty())
+        throw RenderFailure (clashes.joinIntoString ("\n"), usageExitStatus);
 
     return targets;
 }
@@ -85,6 +118,20 @@ struct Outcome
     std::optional<RenderSummary> summary;
     juce::String failure;
 };
+
+void reportOutcome (const Outcome& outcome, bool quiet)
+{
+    if (outcome.summary && quiet)
+        reportWarnings (*outcome.summary);
+    else if (outcome.summary)
+        report (*outcome.summary, std::cout);
+    else
+        std::cerr << "quintarelo-render: " << outcome.failure << "\n";
+
+    // A log that a cancelled task leaves, a scheduler's among them, holds every file it finished.
+    std::cout.flush();
+    std::cerr.flush();
+}
 } // namespace
 
 int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
@@ -108,7 +155,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     std::vector<Outcome> outcomes (targets.size());
     std::vector<Fraction> fractions (targets.size());
     std::atomic<size_t> nextTarget { 0 };
-    size_t finished = 0;
+    std::vector<size_t> finished; // in the order the files finished
     std::mutex finishing;
     std::condition_variable oneFinished;
 
@@ -130,7 +177,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             fractions[i].done = 1.0;
 
             const std::scoped_lock lock (finishing);
-            ++finished;
+            finished.push_back (i);
             oneFinished.notify_one();
         }
 
@@ -138,14 +185,20 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             instruments.retire (std::move (instrument));
     };
 
+    size_t reported = 0, failures = 0;
+
     {
-        ProgressBar progress;
+        std::optional<ProgressBar> progress;
+
+        if (! options.quiet)
+            progress.emplace();
+
         std::vector<std::thread> workers;
 
         for (size_t j = 0; j < numJobs; ++j)
             workers.emplace_back (work);
 
-        for (std::unique_lock lock (finishing); finished < targets.size();)
+        for (std::unique_lock lock (finishing); reported < targets.size();)
         {
             oneFinished.wait_for (lock, std::chrono::milliseconds (100));
             double done = 0.0;
@@ -153,29 +206,24 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             for (size_t i = 0; i < targets.size(); ++i)
                 done += fractions[i].done.load (std::memory_order_relaxed);
 
-            progress.update (done / (double) targets.size());
+            // Each finished file's line where the bar was, the bar drawn again after it.
+            for (; reported < finished.size(); ++reported)
+            {
+                if (progress)
+                    progress->erase();
+
+                const auto& outcome = outcomes[finished[reported]];
+                failures += outcome.summary ? 0u : 1u;
+                reportOutcome (outcome, options.quiet);
+            }
+
+            if (progress)
+                progress->update (done / (double) targets.size());
         }
 
         for (auto& worker : workers)
             worker.join();
     }
-
-    size_t failures = 0;
-
-    for (const auto& outcome : outcomes)
-    {
-        if (outcome.summary)
-        {
-            report (*outcome.summary, std::cout);
-        }
-        else
-        {
-            std::cerr << "quintarelo-render: " << outcome.failure << "\n";
-            ++failures;
-        }
-    }
-
-    std::cout.flush();
 
     if (failures > 0)
         std::cerr << "quintarelo-render: " << howManyFailed (failures, targets.size()) << std::endl;

@@ -40,8 +40,8 @@ struct PlannedOutput
         if (! name.isGiven())
             return;
 
-        kind = name.isStandardStream() ? OutputKind::stream : checkOutputDestination (name.file, options.force || options.skipExisting);
-        wanted = ! (options.skipExisting && kind == OutputKind::file && name.file.exists());
+        kind = name.isStandardStream() ? OutputKind::stream : checkOutputDestination (name, options.force || options.skipExisting);
+        wanted = ! (options.skipExisting && kind == OutputKind::file && name.exists());
     }
 
     std::unique_ptr<OutputFile> open (const RenderOptions& options, juce::int64 expectedBytes) const

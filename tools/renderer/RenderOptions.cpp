@@ -1,12 +1,17 @@
 #include "RenderOptions.h"
 
+#include "EscapedName.h"
 #include "FlacFileWriter.h"
 #include "OutputDestination.h"
+#include "StandardStreams.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quintarelo::render
 {
@@ -27,7 +32,7 @@ std::string text (double number) { return juce::String (number).toStdString(); }
 CLI::Validator plainNumber (bool wholeNumber)
 {
     return { [wholeNumber] (std::string& value) -> std::string {
-                const auto trimmed = juce::String (value).trim();
+                const auto trimmed = escapedName (value).trim();
                 const auto negative = trimmed.startsWithChar ('-');
                 const auto digits = trimmed.substring (negative ? 1 : 0);
 
@@ -76,16 +81,66 @@ struct CommandLine
 {
     RenderOptions options;
     std::string plugin, picture, outputFolder, format, map, inputList, shard;
+    bool nulSeparated = false;
     std::vector<std::string> files;
 };
 
-// "-" is standard input or output; any other name a file, relative to the working folder.
-FileArgument fileArgument (const std::string& name, FileArgument standardStream)
+// "-" is standard input; any other name a file to read, relative to the working folder.
+FileArgument inputArgument (const std::string& name)
 {
-    if (name == "-")
-        return standardStream;
+    return name == "-" ? FileArgument::standardInput() : FileArgument::toRead (name);
+}
 
-    return { juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (name.c_str()))) };
+// "-" is standard output; any other name a file to write.
+FileArgument outputArgument (const std::string& name)
+{
+    return name == "-" ? FileArgument::standardOutput() : FileArgument::toWrite (name);
+}
+
+// Refuses a name for a standard stream that was closed when the process started: "-", or a link
+// that leads to one of its descriptors (/dev/stdout), which now holds /dev/null.
+void refuseClosedStream (const FileArgument& file, int standardDescriptor)
+{
+    const auto descriptor = file.isStandardStream() ? std::optional (standardDescriptor) : ownDescriptorNamedBy (file.given());
+
+    if (! descriptor || ! wasClosedAtStart (*descriptor))
+        return;
+
+    constexpr const char* streams[] { "standard input", "standard output", "standard error" };
+    refuse ((file.isStandardStream() ? juce::String ("-") : escapedName (file.given())) + " names " + streams[*descriptor]
+            + ", which was closed: nothing could " + (*descriptor == STDIN_FILENO ? "be read from it" : "receive what is written into it"));
+}
+
+// A batch's output folder, named as the kernel resolves it; one line for the whole batch, before
+// any input is read, where it is none.
+FileArgument outputFolderArgument (const std::string& name)
+{
+    auto folder = FileArgument::toRead (name);
+    struct stat status = {};
+
+    if (::stat (folder.path().c_str(), &status) != 0)
+        refuse ("--out-dir " + folder.name() + ": no such folder");
+
+    if (! S_ISDIR (status.st_mode))
+        refuse ("--out-dir " + folder.name() + ": not a folder");
+
+    return folder;
+}
+
+// CLI11 takes "--gain=" for an empty value, or for no value and the next word for it.
+void refuseEmptyValues (const std::vector<std::string>& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--")
+            return;
+
+        if (argument.size() > 3 && argument.rfind ("--", 0) == 0 && argument.back() == '=')
+        {
+            const auto option = escapedName (argument.substr (0, argument.size() - 1));
+            refuse (option + "= gives an empty value: give " + option + "=VALUE or " + option + " VALUE");
+        }
+    }
 }
 
 const std::map<std::string, SampleFileFormat> formatsByName { { "wav", SampleFileFormat::wav }, { "flac", SampleFileFormat::flac } };
@@ -94,7 +149,7 @@ const std::map<std::string, SampleFileFormat> formatsByName { { "wav", SampleFil
 CLI::Validator shareOfN()
 {
     return { [] (std::string& value) -> std::string {
-                const auto text = juce::String (value);
+                const auto text = escapedName (value);
                 const auto index = text.upToFirstOccurrenceOf ("/", false, false), count = text.fromFirstOccurrenceOf ("/", false, false);
                 const auto isNumber = [] (const juce::String& s) { return s.isNotEmpty() && s.length() <= 7 && s.containsOnly ("0123456789"); };
 
@@ -169,15 +224,20 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
 
     app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
     app->add_flag ("--skip-existing", options.skipExisting, "write only the outputs that do not exist yet, to resume a batch")->check (takesNoValue);
-    valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR", "DIR");
-    valueOption ("--files-from", line.inputList, "with --out-dir, render the files LIST names too, one path a line\n(\"-\": standard input)", "LIST");
+    app->add_flag ("--quiet", options.quiet, "print only errors and warnings: no summary lines, no progress bar")->check (takesNoValue);
+    valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR, a folder that exists", "DIR");
+    valueOption ("--files-from", line.inputList,
+                 "with --out-dir, render the files LIST names too, one path a line (\"-\":\nstandard input); blank lines are passed over",
+                 "LIST");
+    app->add_flag ("--null", line.nulSeparated, "with --files-from, each name in LIST ends in a NUL byte, not a line's end,\nas find -print0 writes them")
+        ->check (takesNoValue);
     valueOption ("--shard", line.shard, "with --out-dir, render only the K-th of N fixed shares of the inputs\n(K from 0 to N - 1): those at K, K + N, K + 2N... in the list", "K/N")
         ->check (shareOfN());
     numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", 1, maxRenderJobs, "one per core");
 
     // Last, after the others in the text.
-    app->set_version_flag ("--version", versionLine().toStdString(), "print the version");
-    app->set_help_flag ("--help", "print this text");
+    app->set_version_flag ("-V,--version", versionLine().toStdString(), "print the version");
+    app->set_help_flag ("-h,--help", "print this text");
     app->add_option ("files", line.files)->group ("");
     return app;
 }
@@ -208,9 +268,9 @@ juce::String versionLine() { return "quintarelo-render " QUINTARELO_VERSION; }
 
 juce::String extensionOf (SampleFileFormat format) { return format == SampleFileFormat::flac ? ".flac" : ".wav"; }
 
-std::optional<SampleFileFormat> formatNamedBy (const juce::File& file)
+std::optional<SampleFileFormat> formatNamedBy (const FileArgument& file)
 {
-    const auto extension = file.getFileExtension().toLowerCase();
+    const auto extension = escapedName (std::filesystem::path (file.fileName()).extension().string()).toLowerCase();
 
     for (const auto& [name, format] : formatsByName)
         if (extensionOf (format) == extension)
@@ -221,28 +281,27 @@ std::optional<SampleFileFormat> formatNamedBy (const juce::File& file)
 
 void refuseUnnamedFormat (const FileArgument& output)
 {
-    if (! output.isStandardStream() && ! formatNamedBy (output.file) && ! namesAStream (output.file))
+    if (! output.isStandardStream() && ! formatNamedBy (output) && ! namesAStream (output.path()))
         refuse (output.name() + ": the output's name must end in .wav or .flac");
 }
 
-RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSearch& search)
+RenderOptions parseOptions (const std::vector<std::string>& arguments, const PluginSearch& search)
 {
+    refuseEmptyValues (arguments);
+
     const auto batch = std::any_of (arguments.begin(), arguments.end(),
-                                    [] (const auto& a) { return a == "--out-dir" || a.startsWith ("--out-dir="); });
+                                    [] (const auto& a) { return a == "--out-dir" || a.rfind ("--out-dir=", 0) == 0; });
 
     // In a batch the word after --picture would be taken for an input; a picture's name is a mistake.
-    for (int i = 0; batch && i + 1 < arguments.size(); ++i)
-        if (arguments[i] == "--picture" && arguments[i + 1].endsWithIgnoreCase (".png"))
-            refuse ("--picture takes no file name with --out-dir, where each picture is DIR/IN.png: " + arguments[i + 1]);
+    for (size_t i = 0; batch && i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "--picture" && escapedName (arguments[i + 1]).endsWithIgnoreCase (".png"))
+            refuse ("--picture takes no file name with --out-dir, where each picture is DIR/IN.png: " + escapedName (arguments[i + 1]));
 
     CommandLine line;
     const auto parser = makeParser (line, search, batch);
 
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed;
-
-    for (int i = arguments.size(); --i >= 0;)
-        reversed.push_back (arguments[i].toStdString());
+    std::vector<std::string> reversed (arguments.rbegin(), arguments.rend());
 
     try
     {
@@ -260,13 +319,15 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
     }
     catch (const CLI::ParseError& e)
     {
-        refuse (e.what());
+        // Its lines quote the arguments, whatever their bytes.
+        refuse (escapedName (e.what()));
     }
 
     auto& options = line.options;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto given = [&parser] (const std::string& name) { return parser->count (name) > 0; };
-    options.plugin = given ("--plugin") ? cwd.getChildFile (juce::String (line.plugin)) : search.find();
+    const auto found = search.find();
+    options.plugin = given ("--plugin") ? FileArgument::toRead (line.plugin)
+                                        : FileArgument::inFolder (found.getParentDirectory().getFullPathName().toStdString(), found.getFileName().toStdString());
 
     if (given ("--map"))
         options.noteMap = NoteMap::generalMidi;
@@ -285,13 +346,20 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
         if (std::find (line.files.begin(), line.files.end(), "-") != line.files.end())
             refuse ("- (standard input) cannot be rendered with --out-dir, which names each output after its input");
 
-        options.outputFolder = cwd.getChildFile (juce::String (line.outputFolder));
+        if (line.nulSeparated && ! given ("--files-from"))
+            refuse ("--null says how --files-from LIST ends its names: give it with --files-from");
+
+        options.outputFolder = outputFolderArgument (line.outputFolder);
 
         for (const auto& name : line.files)
-            options.inputs.add (fileArgument (name, {}).file);
+            options.inputs.push_back (FileArgument::toRead (name));
 
         if (given ("--files-from"))
-            options.inputList = fileArgument (line.inputList, FileArgument::standardInput());
+        {
+            options.inputList = inputArgument (line.inputList);
+            options.listSeparator = line.nulSeparated ? ListSeparator::nul : ListSeparator::newLine;
+            refuseClosedStream (options.inputList, STDIN_FILENO);
+        }
 
         if (given ("--shard"))
         {
@@ -301,7 +369,7 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
     }
     else
     {
-        for (const auto* batchOnly : { "--jobs", "--files-from", "--shard" })
+        for (const auto* batchOnly : { "--jobs", "--files-from", "--null", "--shard" })
             if (given (batchOnly))
                 refuse (juce::String (batchOnly) + " is for batches, with --out-dir (see --help)");
 
@@ -309,18 +377,23 @@ RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSear
             refuse ("expected IN.mid and OUT.wav, got " + juce::String (line.files.size()) + " file name"
                     + (line.files.size() == 1 ? "" : "s") + " (see --help)");
 
-        options.input = fileArgument (line.files[0], FileArgument::standardInput());
-        options.output = fileArgument (line.files[1], FileArgument::standardOutput());
+        options.input = inputArgument (line.files[0]);
+        options.output = outputArgument (line.files[1]);
 
         if (given ("--picture"))
-            options.picture = fileArgument (line.picture, FileArgument::standardOutput());
+            options.picture = outputArgument (line.picture);
+
+        refuseClosedStream (options.input, STDIN_FILENO);
+
+        for (const auto& output : { options.output, options.picture })
+            refuseClosedStream (output, STDOUT_FILENO);
 
         // A name that says neither format is for a stream, which renderOne checks once the
         // outputs are known not to be inputs.
-        if (const auto named = options.output.isStandardStream() ? std::nullopt : formatNamedBy (options.output.file))
+        if (const auto named = options.output.isStandardStream() ? std::nullopt : formatNamedBy (options.output))
         {
             if (formatGiven && *formatGiven != *named)
-                refuse ("--format " + juce::String (line.format) + " contradicts the name " + options.output.file.getFileName());
+                refuse ("--format " + juce::String (line.format) + " contradicts the name " + escapedName (options.output.fileName()));
 
             options.format = *named;
         }

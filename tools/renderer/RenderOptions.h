@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FileArgument.h"
+#include "InputList.h"
 #include "RenderFailure.h"
 
 #include <optional>
+#include <vector>
 
 namespace quintarelo::render
 {
@@ -35,19 +37,20 @@ struct Shard
 
 struct RenderOptions
 {
-    juce::File plugin;
+    FileArgument plugin;
     FileArgument input, output, picture;
 
     // A batch: every input into NAME.wav (and NAME.png when pictures are wanted) in the folder.
-    juce::Array<juce::File> inputs;
-    juce::File outputFolder;
-    // A list of further inputs, one path a line, when given.
+    std::vector<FileArgument> inputs;
+    FileArgument outputFolder;
+    // A list of further inputs, when given.
     FileArgument inputList;
+    ListSeparator listSeparator = ListSeparator::newLine;
     bool picturesWanted = false;
     int jobs = 0; // files rendered at once; 0 for one per core
     Shard shard;
 
-    bool isBatch() const noexcept { return outputFolder != juce::File(); }
+    bool isBatch() const noexcept { return outputFolder.isGiven(); }
 
     int sampleRate = 44100;
     int blockSize = 512;
@@ -59,6 +62,7 @@ struct RenderOptions
     NoteMap noteMap = NoteMap::asWritten;
     bool force = false;
     bool skipExisting = false;
+    bool quiet = false; // only errors and warnings: no summary lines and no progress bar
     bool helpWanted = false;
     bool versionWanted = false;
 };
@@ -85,12 +89,14 @@ juce::String versionLine();
 juce::String extensionOf (SampleFileFormat format);
 
 // The format a file's extension names, if any.
-std::optional<SampleFileFormat> formatNamedBy (const juce::File& file);
+std::optional<SampleFileFormat> formatNamedBy (const FileArgument& file);
 
 // Throws a RenderFailure with usageExitStatus for an output whose name says no format, unless it
 // is a stream, which takes --format.
 void refuseUnnamedFormat (const FileArgument& output);
 
-// Throws a RenderFailure with usageExitStatus for anything it cannot accept.
-RenderOptions parseOptions (const juce::StringArray& arguments, const PluginSearch& search);
+// Reads the arguments, after the program's name, as their bytes. Throws a RenderFailure with
+// usageExitStatus for anything it cannot accept, a batch's --out-dir that is not a folder
+// included, and for "-", or a name of a standard stream, where that stream was closed at start-up.
+RenderOptions parseOptions (const std::vector<std::string>& arguments, const PluginSearch& search);
 } // namespace quintarelo::render

@@ -46,7 +46,7 @@ StreamOutputFile::StreamOutputFile (const FileArgument& targetToUse) : target (t
     else
     {
         // A FIFO waits here until something reads it.
-        descriptor = ::open (target.file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        descriptor = ::open (target.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         ownsDescriptor = true;
 
         if (descriptor < 0)

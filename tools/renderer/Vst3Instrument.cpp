@@ -1,11 +1,14 @@
 #include "Vst3Instrument.h"
 
+#include "EscapedName.h"
 #include "RenderFailure.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace Steinberg;
 
@@ -15,23 +18,24 @@ namespace
 {
 // The layout VST 3 hosts load on Linux, in the folder named after the processor:
 // BUNDLE.vst3/Contents/x86_64-linux/BUNDLE.so, or aarch64-linux.
-juce::String libraryPathIn (const juce::File& bundle)
+std::string libraryPathIn (const FileArgument& bundle)
 {
-    return "Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/" + bundle.getFileNameWithoutExtension() + ".so";
+    return "Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/" + std::filesystem::path (bundle.fileName()).stem().string() + ".so";
 }
 
-void checkIsBundle (const juce::File& bundle)
+void checkIsBundle (const FileArgument& bundle)
 {
-    const auto name = bundle.getFullPathName();
+    const auto name = bundle.name();
+    struct stat status = {};
 
-    if (! bundle.exists())
+    if (::stat (bundle.path().c_str(), &status) != 0)
         throw RenderFailure (name + ": no such plug-in bundle");
 
-    if (! bundle.isDirectory() || ! bundle.hasFileExtension (".vst3"))
+    if (! S_ISDIR (status.st_mode) || ! escapedName (bundle.fileName()).endsWithIgnoreCase (".vst3"))
         throw RenderFailure (name + ": not a VST 3 bundle (a folder named NAME.vst3)");
 
-    if (! bundle.getChildFile (libraryPathIn (bundle)).existsAsFile())
-        throw RenderFailure (name + ": not a VST 3 bundle for this machine: it has no " + libraryPathIn (bundle));
+    if (::stat ((bundle.path() + "/" + libraryPathIn (bundle)).c_str(), &status) != 0 || ! S_ISREG (status.st_mode))
+        throw RenderFailure (name + ": not a VST 3 bundle for this machine: it has no " + escapedName (libraryPathIn (bundle)));
 }
 
 struct ClassDescription
@@ -127,13 +131,11 @@ bool toEvent (const BlockEvent& blockEvent, Vst::Event& event)
 } // namespace
 
 //==============================================================================
-Vst3Bundle::Vst3Bundle (const juce::File& bundle) : file (bundle)
+Vst3Bundle::Vst3Bundle (const FileArgument& bundle) : name (bundle.name())
 {
     checkIsBundle (bundle);
 
-    const auto name = bundle.getFullPathName();
-    const auto libraryPath = bundle.getChildFile (libraryPathIn (bundle)).getFullPathName();
-    library = ::dlopen (libraryPath.toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
+    library = ::dlopen ((bundle.path() + "/" + libraryPathIn (bundle)).c_str(), RTLD_LAZY | RTLD_LOCAL);
 
     if (library == nullptr)
         throw RenderFailure (name + ": the plug-in failed to load: " + juce::String (::dlerror()));
@@ -188,7 +190,7 @@ Vst3Bundle::~Vst3Bundle()
 std::unique_ptr<Vst3Instrument> Vst3Bundle::createInstrument (double sampleRate, int blockSize)
 {
     const auto failed = [this] (const juce::String& why) {
-        return RenderFailure (file.getFullPathName() + ": the plug-in " + instrumentName + " " + why);
+        return RenderFailure (name + ": the plug-in " + instrumentName + " " + why);
     };
 
     Vst::IComponent* component = nullptr;

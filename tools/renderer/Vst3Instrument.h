@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileArgument.h"
 #include "Render.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -24,17 +25,15 @@ class Vst3Instrument;
 class Vst3Bundle
 {
 public:
-    explicit Vst3Bundle (const juce::File& bundle);
+    explicit Vst3Bundle (const FileArgument& bundle);
     ~Vst3Bundle();
 
     // A fresh instance, its main output and event input active, set up for offline processing
     // and activated. Any thread may call it.
     std::unique_ptr<Vst3Instrument> createInstrument (double sampleRate, int blockSize);
 
-    const juce::File& getFile() const noexcept { return file; }
-
 private:
-    juce::File file;
+    const juce::String name; // how messages name the bundle
     void* library = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;

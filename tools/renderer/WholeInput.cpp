@@ -1,35 +1,44 @@
 #include "WholeInput.h"
 
+#include "DescriptorInputStream.h"
 #include "RenderFailure.h"
-#include "StandardInputStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quintarelo::render
 {
-juce::MemoryBlock readWholeInput (const FileArgument& input, const juce::String& whatItHolds, juce::int64 mostBytes)
+namespace
+{
+juce::MemoryBlock readAll (int descriptor, juce::int64 mostBytes)
 {
     juce::MemoryBlock bytes;
-
-    if (input.isStandardStream())
-    {
-        StandardInputStream standardInput;
-        standardInput.readIntoMemoryBlock (bytes, (ssize_t) mostBytes);
-        return bytes;
-    }
-
-    const auto name = input.name();
-
-    if (input.file.isDirectory())
-        throw RenderFailure (name + ": is a folder, not " + whatItHolds);
-
-    if (! input.file.existsAsFile())
-        throw RenderFailure (name + ": no such file");
-
-    juce::FileInputStream stream (input.file);
-
-    if (stream.failedToOpen())
-        throw RenderFailure (name + ": cannot be read: " + stream.getStatus().getErrorMessage());
-
+    DescriptorInputStream stream (descriptor);
     stream.readIntoMemoryBlock (bytes, (ssize_t) mostBytes);
     return bytes;
+}
+} // namespace
+
+juce::MemoryBlock readWholeInput (const FileArgument& input, const juce::String& whatItHolds, juce::int64 mostBytes)
+{
+    if (input.isStandardStream())
+        return readAll (STDIN_FILENO, mostBytes);
+
+    const auto name = input.name();
+    const auto descriptor = ::open (input.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+
+    if (descriptor < 0)
+        throw RenderFailure (name + (errno == ENOENT ? juce::String (": no such file") : ": cannot be read: " + juce::String (std::strerror (errno))));
+
+    const juce::ScopeGuard closing { [descriptor] { ::close (descriptor); } };
+    struct stat status = {};
+
+    if (::fstat (descriptor, &status) == 0 && S_ISDIR (status.st_mode))
+        throw RenderFailure (name + ": is a folder, not " + whatItHolds);
+
+    return readAll (descriptor, mostBytes);
 }
 } // namespace quintarelo::render

@@ -1,15 +1,15 @@
-#include "StandardInputStream.h"
+#include "DescriptorInputStream.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace quintarelo::render
 {
-int StandardInputStream::read (void* destination, int maxBytes)
+int DescriptorInputStream::read (void* destination, int maxBytes)
 {
     for (;;)
     {
-        const auto numRead = ::read (STDIN_FILENO, destination, (size_t) juce::jmax (0, maxBytes));
+        const auto numRead = ::read (descriptor, destination, (size_t) juce::jmax (0, maxBytes));
 
         if (numRead < 0 && errno == EINTR)
             continue;
