@@ -22,17 +22,8 @@ constexpr int sampleRate = 48000;
 
 int write (const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-
-    const bool written = out.openedOk() && groove::toMidiFile().writeTo (out);
-    out.flush();
-
-    if (! written || out.getStatus().failed())
-    {
-        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+    if (! groove::writeMidiFile (file))
         return 1;
-    }
 
     std::cout << (double) groove::framesToPlay (sampleRate) / sampleRate << "\n";
     return 0;
