@@ -12,16 +12,18 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 
 namespace
 {
-// The JACK server's rate, which play_through_muse.sh starts it at; a project of another rate makes
-// MusE ask what to do.
+// The JACK server's rate, which play_through_muse.sh starts it at: with a project of another rate,
+// MusE does not get ready.
 constexpr int sampleRate = 48000;
 
-// What a project of MusE 4.1's own says it is; a newer number makes it warn in a dialog.
+// What a project of MusE 4.1's own says it is: with a newer number, MusE warns and does not get ready.
 constexpr auto museVersion = "3.3";
 
 // The end of time in MusE's tempo list: a tempo is filed under the tick where it stops.
@@ -90,10 +92,9 @@ bool readSong (const juce::File& file, Song& song)
             if (! message.isNoteOn())
                 continue;
 
-            // MusE drops a note of no length, such as the first of two at once, which the second
-            // ends: it lasts a tick. So does a note without an end.
+            // A note without an end has no length.
             const auto end = event->noteOffObject != nullptr ? (int) event->noteOffObject->message.getTimeStamp() : tick;
-            song.notesOfChannel[message.getChannel()].push_back ({ tick, std::max (1, end - tick), message.getNoteNumber(), message.getVelocity() });
+            song.notesOfChannel[message.getChannel()].push_back ({ tick, end - tick, message.getNoteNumber(), message.getVelocity() });
         }
     }
 
@@ -183,9 +184,8 @@ std::unique_ptr<juce::XmlElement> configurationOf (const Song& song, const juce:
 
 bool writeXml (const juce::XmlElement& xml, const juce::File& file)
 {
-    // MusE's reader takes this header and no other: one naming an encoding stops it at its first line.
+    // MusE's reader stops at the carriage return of the framework's line ends.
     juce::XmlElement::TextFormat format;
-    format.customHeader = "<?xml version=\"1.0\"?>";
     format.newLineChars = "\n";
 
     if (file.getParentDirectory().createDirectory() && xml.writeTo (file, format))
