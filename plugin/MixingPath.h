@@ -19,6 +19,9 @@ VellamoroMixingPath fastestMixingPath() noexcept;
 bool useMixingPath (VellamoroMixingPath path) noexcept;
 VellamoroMixingPath currentMixingPath() noexcept;
 
+// The group mixer of the current path, which the processor mixes each block with.
+VoiceGroupMixer currentMixer() noexcept;
+
 // The group mixers of each path this architecture has.
 void mixVoiceGroupBaseline (float* const* outputs, int numOutputs, VoiceGroup& group);
 #if ! defined(__aarch64__)

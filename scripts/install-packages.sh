@@ -77,6 +77,9 @@ if [[ $testing == true ]]; then
     # the dummy backend; the JACK client that plays into jalv and records it builds against
     # libjack.
     packages+=(jalv jackd2 libjack-jackd2-dev)
+    # MusE plays the LV2 bundle over JACK too, following the JACK transport, which jackd2's
+    # jack_transport starts; jack_capture records MusE's output.
+    packages+=(muse jack-capture)
     # The cluster test splits a batch into a Slurm job array on a one-node cluster of its own:
     # Slurm's controller, node daemon and client commands, and munge, which signs their messages.
     packages+=(slurm-wlm munge)

@@ -40,7 +40,7 @@ for entry in json.load(open(sys.argv[1])):
     done <<<"$compiled"
 done
 
-rounding_units=(plugin/VoiceEngine.cpp tests/support/DrumEngineModel.cpp)
+rounding_units=(plugin/MixingPath.cpp tests/support/DrumEngineModel.cpp)
 [[ -z $renderer ]] || rounding_units+=(tools/renderer/SampleConversion.cpp)
 
 for unit in "${rounding_units[@]}"; do

@@ -17,20 +17,6 @@ namespace
 {
 constexpr int sampleRate = 44100;
 
-int writeGroove (const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-
-    if (! out.openedOk() || ! groove::toMidiFile().writeTo (out, 0))
-    {
-        std::cerr << "cannot write " << file.getFullPathName() << "\n";
-        return 1;
-    }
-
-    return 0;
-}
-
 int compare (const juce::File& file)
 {
     const auto rendered = readFloatStereoWav (file, sampleRate);
@@ -54,7 +40,7 @@ int compare (const juce::File& file)
 int main (int argc, char** argv)
 {
     if (argc == 3 && std::strcmp (argv[1], "write-groove") == 0)
-        return writeGroove (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        return groove::writeMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2])) ? 0 : 1;
 
     if (argc == 3 && std::strcmp (argv[1], "compare") == 0)
         return compare (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));

@@ -35,5 +35,5 @@ TEST (EditorScreenshot, ShowsTheCentredWhiteTextOnTheBackgroundAndNothingElse)
     const auto windowArea = display.getWindowArea (window.getXWindow());
     EXPECT_EQ (windowArea.getWidth(), 400);
     EXPECT_EQ (windowArea.getHeight(), 300);
-    expectCentredWhiteTextOnTheBackground (shot, artefacts.getChildFile ("editor-expected.png"));
+    expectCentredWhiteTextOnTheBackground (shot);
 }

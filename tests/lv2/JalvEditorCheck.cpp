@@ -79,7 +79,7 @@ TEST (JalvEditor, ShowsThePanelInJalvsWindowWithTheCentredWhiteTextOnTheBackgrou
     EXPECT_EQ (panelArea.getHeight(), 300);
     EXPECT_EQ (hostArea.getWidth(), 400);
     EXPECT_EQ (hostArea.getHeight(), 300);
-    expectCentredWhiteTextOnTheBackground (shot, artefacts.getChildFile ("lv2-editor-expected.png"));
+    expectCentredWhiteTextOnTheBackground (shot);
 }
 
 int main (int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "Groove.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace quintarelo::test::groove
 {
@@ -66,5 +67,22 @@ juce::MidiFile toMidiFile()
     midi.setTicksPerQuarterNote (ticksPerBeat);
     midi.addTrack (track);
     return midi;
+}
+
+bool writeMidiFile (const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    const bool written = out.openedOk() && toMidiFile().writeTo (out, 0);
+    out.flush();
+
+    if (! written || out.getStatus().failed())
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+
+    return true;
 }
 } // namespace quintarelo::test::groove

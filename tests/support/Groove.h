@@ -33,4 +33,7 @@ std::vector<FrameNote> noteOns (int sampleRate);
 
 // A format 0 file of the groove, with its tempo.
 juce::MidiFile toMidiFile();
+
+// Writes that file in place of what the file held, saying on stderr where it cannot.
+bool writeMidiFile (const juce::File& file);
 } // namespace quintarelo::test::groove

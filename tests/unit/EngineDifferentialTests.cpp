@@ -168,25 +168,46 @@ INSTANTIATE_TEST_SUITE_P (Random, EngineDifferential, ::testing::Values (
     [] (const auto& test) { return std::string (test.param.name); });
 // clang-format on
 
+namespace
+{
+// The frames of the sample a note plays, as the kit decodes: the edges below are placed from these,
+// so that they stay edges whatever the recordings' lengths.
+int framesOf (int note)
+{
+    static const auto kit = decodeKit();
+    return kit[(size_t) (note % 12)].getNumSamples();
+}
+} // namespace
+
 // Voices that end exactly at a block's end, on its first frame, several in one frame, and the
-// list running dry in the middle of a block. The bass is 14713 frames, the clap 12041.
+// list running dry in the middle of a block: bass (36) and clap (59) voices.
 TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
 {
+    const int bass = framesOf (36), clap = framesOf (59);
+
+    // The blocks below reach their edges only where the bass is longer than its first blocks and
+    // the clap than its, and the bass started beside the claps outlasts them past the 64-frame
+    // block they end in, by less than the 4096-frame block after it.
+    ASSERT_GT (bass, 513);
+    ASSERT_GT (clap, 710);
+    ASSERT_GT (bass - clap - 54, 0);
+    ASSERT_LT (bass - clap - 54, 4096);
+
     std::vector<MidiBlock> blocks;
     // clang-format off
-    blocks.push_back ({ 14713, notesAt ({ 36, 36, 59 }) });   // both basses end on the block's last frame
+    blocks.push_back ({ bass, notesAt ({ 36, 36, 59 }) });  // both basses end on the block's last frame
     blocks.push_back ({ 1, {} });                           // removed when next visited
     blocks.push_back ({ 512, notesAt ({ 36 }) });
-    blocks.push_back ({ 14201, {} });                       // bass ends one frame past this block
+    blocks.push_back ({ bass - 512 - 1, {} });              // bass ends one frame past this block
     blocks.push_back ({ 1, {} });                           // its last frame is this block's only frame
     blocks.push_back ({ 700, notesAt ({ 59, 59, 59, 36 }) });
 
-    for (int i = 0; i < 12041 - 700 - 10; ++i)              // one-frame blocks up to near the claps' end
+    for (int i = 0; i < clap - 700 - 10; ++i)               // one-frame blocks up to 10 frames before the claps' end
         blocks.push_back ({ 1, {} });
 
     blocks.push_back ({ 64, {} });                          // three claps end in one frame mid-block
-    blocks.push_back ({ 4096, {} });                        // the list runs dry mid-block
-    blocks.push_back ({ 0, notesAt ({ 42 }) });              // a note in an empty block
+    blocks.push_back ({ 4096, {} });                        // the list runs dry mid-block, with the bass
+    blocks.push_back ({ 0, notesAt ({ 42 }) });             // a note in an empty block
     blocks.push_back ({ 100, {} });
     // clang-format on
 
@@ -194,25 +215,64 @@ TEST (EngineDifferentialEdges, VoicesEndingAtBlockEdges)
 }
 
 // Voices are mixed four at a time over their whole runs: groups whose runs end at different
-// frames, whole groups ending together, and voices leaving between groups. Lengths in frames,
-// by note: 36 bass 14713, 37 crash 80111, 39 hi-hat 14577, 40 hi-hat foot 13990,
-// 43 share drum 14701, 44 share stick 14799, 47 clap 12041.
+// frames, whole groups ending together, and voices leaving between groups. The notes: 36 bass,
+// 37 crash, 39 hi-hat, 40 hi-hat foot, 43 share drum, 44 share stick, 47 clap.
+using ScriptedBlocks = std::vector<std::pair<int, std::vector<int>>>; // frames, and the notes started in that block
+
+// Where a run's voices must end for it to test what it says: the voice of a note started in a
+// block plays its last frame in another block, or, as stillSounding, after the last.
+struct Ending
+{
+    size_t startedIn;
+    int note;
+    int endsIn;
+};
+
+constexpr int stillSounding = -1;
+
 struct ScriptedRun
 {
     const char* name;
-    std::vector<std::pair<int, std::vector<int>>> blocks; // frames, and the notes started in that block
+    ScriptedBlocks (*blocks)(); // placed from the decoded lengths, framesOf
+    std::vector<Ending> endings;
 };
 
 void PrintTo (const ScriptedRun& run, std::ostream* os) { *os << run.name; }
+
+namespace
+{
+// The block whose frames hold the last frame of the voice, or stillSounding.
+int blockOfLastFrame (const ScriptedBlocks& blocks, const Ending& ending)
+{
+    juce::int64 start = 0;
+
+    for (size_t b = 0; b < ending.startedIn; ++b)
+        start += blocks[b].first;
+
+    const auto last = start + framesOf (ending.note) - 1;
+
+    for (size_t b = 0, begin = 0; b < blocks.size(); begin += (size_t) blocks[b++].first)
+        if (last >= (juce::int64) begin && last < (juce::int64) begin + blocks[b].first)
+            return (int) b;
+
+    return stillSounding;
+}
+} // namespace
 
 class EngineGroups : public ::testing::TestWithParam<ScriptedRun>
 {};
 
 TEST_P (EngineGroups, MatchTheFrameByFrameModel)
 {
+    const auto scripted = GetParam().blocks();
+
+    for (const auto& ending : GetParam().endings)
+        ASSERT_EQ (blockOfLastFrame (scripted, ending), ending.endsIn)
+            << "the voice of note " << ending.note << " started in block " << ending.startedIn << " does not end where the run needs it to";
+
     std::vector<MidiBlock> blocks;
 
-    for (const auto& [numFrames, notes] : GetParam().blocks)
+    for (const auto& [numFrames, notes] : scripted)
     {
         juce::MidiBuffer midi;
         for (int note : notes)
@@ -225,21 +285,37 @@ TEST_P (EngineGroups, MatchTheFrameByFrameModel)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P (Scripted, EngineGroups, ::testing::Values (
-    // bass, share drum, hi-hat and share stick end at frames 213, 201, 77 and 299; the crash goes on.
-    ScriptedRun { "OneGroupEndingAtFourFrames", { { 14500, { 36, 43, 39, 44, 37 } }, { 512, {} }, { 64, {} } } },
+    // Bass, share drum, hi-hat and share stick end at four frames of the second block, the first
+    // of them at its frame 77; the crash goes on.
+    ScriptedRun { "OneGroupEndingAtFourFrames",
+                  [] { return ScriptedBlocks { { std::min ({ framesOf (36), framesOf (43), framesOf (39), framesOf (44) }) - 77, { 36, 43, 39, 44, 37 } },
+                                               { 512, {} }, { 64, {} } }; },
+                  { { 0, 36, 1 }, { 0, 43, 1 }, { 0, 39, 1 }, { 0, 44, 1 }, { 0, 37, stillSounding } } },
     // A late voice in the same group: its run is the whole block while the others end inside it.
-    ScriptedRun { "GroupOfOldAndNewVoices", { { 14000, { 36, 40, 43 } }, { 900, { 47 } }, { 300, { 39 } } } },
+    ScriptedRun { "GroupOfOldAndNewVoices",
+                  [] { return ScriptedBlocks { { std::min (framesOf (36), framesOf (43)) - 701, { 36, 40, 43 } }, { 900, { 47 } }, { 300, { 39 } } }; },
+                  { { 0, 40, 0 }, { 0, 36, 1 }, { 0, 43, 1 }, { 1, 47, stillSounding }, { 2, 39, stillSounding } } },
     // Two basses play their last frame on a block's last frame; they go on the next block's first.
-    ScriptedRun { "LastFrameOnTheBlocksLast", { { 14000, { 36, 36, 37 } }, { 713, { 47, 43, 40 } }, { 512, {} }, { 32, {} } } },
+    ScriptedRun { "LastFrameOnTheBlocksLast",
+                  [] { return ScriptedBlocks { { framesOf (36) - 713, { 36, 36, 37 } }, { 713, { 47, 43, 40 } }, { 512, {} }, { 32, {} } }; },
+                  { { 0, 36, 1 }, { 0, 37, stillSounding }, { 1, 47, stillSounding }, { 1, 43, stillSounding }, { 1, 40, stillSounding } } },
     // Nine claps end in one frame, two whole groups and one more, with a bass among them.
-    ScriptedRun { "NineEndingInOneFrame", { { 12000, { 47, 47, 47, 47, 47, 36, 47, 47, 47, 47 } }, { 100, {} } } },
+    ScriptedRun { "NineEndingInOneFrame",
+                  [] { return ScriptedBlocks { { framesOf (47) - 41, { 47, 47, 47, 47, 47, 36, 47, 47, 47, 47 } }, { 100, {} } }; },
+                  { { 0, 47, 1 }, { 0, 36, stillSounding } } },
     // A group of four ends together and the list runs dry inside the block.
-    ScriptedRun { "DryOnAGroupEnd", { { 12000, { 47, 47, 47, 47 } }, { 4096, {} }, { 7, { 47 } } } },
+    ScriptedRun { "DryOnAGroupEnd",
+                  [] { return ScriptedBlocks { { framesOf (47) - 41, { 47, 47, 47, 47 } }, { 4096, {} }, { 7, { 47 } } }; },
+                  { { 0, 47, 1 }, { 2, 47, stillSounding } } },
     // Empty blocks remove nothing, even voices that have played their last frame.
-    ScriptedRun { "EmptyBlocksKeepFinishedVoices", { { 12041, { 47, 36, 47 } }, { 0, {} }, { 0, { 39 } }, { 3, {} } } },
+    ScriptedRun { "EmptyBlocksKeepFinishedVoices",
+                  [] { return ScriptedBlocks { { framesOf (47), { 47, 36, 47 } }, { 0, {} }, { 0, { 39 } }, { 3, {} } }; },
+                  { { 0, 47, 0 }, { 0, 36, stillSounding }, { 2, 39, stillSounding } } },
     // Voices starting in one-frame blocks, so that every group holds runs at different positions.
-    ScriptedRun { "OneFrameBlocks", { { 1, { 36 } }, { 1, { 37, 39 } }, { 1, { 40 } }, { 1, { 43, 44, 47 } }, { 1, {} },
-                                      { 11990, { 47 } }, { 1, {} }, { 1, {} }, { 1, {} }, { 64, {} } } }),
+    ScriptedRun { "OneFrameBlocks",
+                  [] { return ScriptedBlocks { { 1, { 36 } }, { 1, { 37, 39 } }, { 1, { 40 } }, { 1, { 43, 44, 47 } }, { 1, {} },
+                                               { framesOf (47) - 51, { 47 } }, { 1, {} }, { 1, {} }, { 1, {} }, { 64, {} } }; },
+                  { { 3, 47, 9 }, { 5, 47, 9 }, { 0, 36, stillSounding } } }),
     [] (const auto& test) { return std::string (test.param.name); });
 // clang-format on
 

@@ -1,5 +1,6 @@
-// The processor in-process: what it tells a host about itself, how it loads the kit, and how
-// note-ons turn into sound.
+// The processor in-process: its state, how it loads the kit, and how note-ons turn into sound.
+// What it tells a host about itself is checked where a host reads it, through the bundles
+// (tests/host/, tests/lv2/).
 
 #include "BufferChecks.h"
 #include "DrumEngineModel.h"
@@ -52,34 +53,6 @@ struct PreparedProcessor
 } // namespace
 
 //==============================================================================
-TEST (ProcessorIdentity, HasOneStereoOutputBusAndNoInput)
-{
-    VellamoroAudioProcessor p;
-
-    EXPECT_EQ (p.getBusCount (true), 0);
-    ASSERT_EQ (p.getBusCount (false), 1);
-
-    auto* output = p.getBus (false, 0);
-    EXPECT_EQ (output->getName(), "Output");
-    EXPECT_EQ (output->getCurrentLayout(), juce::AudioChannelSet::stereo());
-    EXPECT_TRUE (output->isEnabledByDefault());
-    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
-}
-
-TEST (ProcessorIdentity, AcceptsEveryOutputLayout)
-{
-    VellamoroAudioProcessor p;
-
-    for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(),
-                             juce::AudioChannelSet::disabled(), juce::AudioChannelSet::discreteChannels (8),
-                             juce::AudioChannelSet::create5point1() })
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.outputBuses.add (set);
-        EXPECT_TRUE (p.checkBusesLayoutSupported (layout)) << set.getDescription();
-    }
-}
-
 TEST (ProcessorState, IsEmptyAndIgnoresWhatItIsGiven)
 {
     PreparedProcessor fresh, restored;
@@ -97,27 +70,25 @@ TEST (ProcessorState, IsEmptyAndIgnoresWhatItIsGiven)
 }
 
 //==============================================================================
-// Every slot holds its file's 16-bit frames as s / 32768, compared with the PCM bytes themselves.
+// Every slot holds all of its file's 16-bit stereo frames as s / 32768, compared with the PCM
+// bytes of the file's data chunk themselves.
 TEST (ProcessorLoading, FillsTheSlotsInOrderWithTheDecodedFiles)
 {
-    // The frame counts of the files named in slotResourceNames, in slot order.
-    const int slotFrames[] = { 14713, 80111, 22091, 14577, 13990, 22052, 40553, 14701, 14799, 22125, 22038, 12041 };
-
     PreparedProcessor prepared;
     const auto& table = prepared.processor.getSampleTable();
-    ASSERT_EQ (table.size(), std::size (slotFrames));
+    ASSERT_EQ (table.size(), std::size (slotResourceNames));
 
     for (size_t slot = 0; slot < table.size(); ++slot)
     {
         SCOPED_TRACE (slotResourceNames[slot]);
-        const auto& sample = table[slot];
-        ASSERT_EQ (sample.getNumChannels(), 2);
-        ASSERT_EQ (sample.getNumSamples(), slotFrames[slot]);
-
         int size = 0;
         auto* wav = BinaryData::getNamedResource (slotResourceNames[slot], size);
         const auto data = readWavLayout (wav, (size_t) size).chunks.back();
         ASSERT_EQ (data.id, "data");
+
+        const auto& sample = table[slot];
+        ASSERT_EQ (sample.getNumChannels(), 2);
+        ASSERT_EQ (sample.getNumSamples(), (int) data.size / 4);
 
         int mismatches = 0;
 

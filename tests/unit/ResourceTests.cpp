@@ -1,135 +1,81 @@
-// The embedded drum samples: the lookup functions, the exported tables, and the bytes of
-// every WAV file, read straight from the RIFF layout.
+// The embedded drum samples are the committed files' bytes: every file of the kit's manifest,
+// read from resources/ as the test runs, is found in the resource tables under its file name and
+// looked up by its resource name. What the files hold, their layout, levels and ends, is
+// tools/samples/check_kit.py's to check (samples.CheckKit).
 
 #include "BinaryData.h"
-#include "WavLayout.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <string>
+#include <juce_core/juce_core.h>
 
-using namespace quintarelo::test;
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
-struct Resource
+const juce::File resources (QUINTARELO_RESOURCES_DIR);
+
+// The file of each slot line of the manifest, in slot order.
+std::vector<std::string> manifestFiles()
 {
-    const char* name;
-    const char* fileName;
-    const char* const* data; // the exported pointer variable
-    int bytes;
-    std::uint32_t sampleRate;
-    std::uint32_t frames;
-    double peakDecibels; // where the one gain for the whole kit puts the file's peak
-};
+    std::vector<std::string> files;
+    std::istringstream manifest (resources.getChildFile ("kit-manifest.txt").loadFileAsString().toStdString());
 
-// In table order, which is not the slot order.
-const Resource resources[] = {
-    // clang-format off
-    { "bass_wav",       "bass.wav",        &BinaryData::bass_wav,       58896,  44100, 14713, -6.17 },
-    { "clap_wav",       "clap.wav",        &BinaryData::clap_wav,       48208,  48000, 12041, -2.00 },
-    { "crash_wav",      "crash.wav",       &BinaryData::crash_wav,      320522, 44100, 80111, -8.23 },
-    { "floortom_wav",   "floor-tom.wav",   &BinaryData::floortom_wav,   88408,  44100, 22091, -4.19 },
-    { "hihat_wav",      "hihat.wav",       &BinaryData::hihat_wav,      58352,  44100, 14577, -13.15 },
-    { "hihatfoot_wav",  "hihat-foot.wav",  &BinaryData::hihatfoot_wav,  56004,  44100, 13990, -12.77 },
-    { "hihatopen_wav",  "hihat-open.wav",  &BinaryData::hihatopen_wav,  88252,  44100, 22052, -13.10 },
-    { "ride_wav",       "ride.wav",        &BinaryData::ride_wav,       162256, 44100, 40553, -10.48 },
-    { "sharedrum_wav",  "share-drum.wav",  &BinaryData::sharedrum_wav,  58848,  44100, 14701, -2.08 },
-    { "sharestick_wav", "share-stick.wav", &BinaryData::sharestick_wav, 59240,  44100, 14799, -5.76 },
-    { "tom1_wav",       "tom1.wav",        &BinaryData::tom1_wav,       88544,  44100, 22125, -2.81 },
-    { "tom2_wav",       "tom2.wav",        &BinaryData::tom2_wav,       88196,  44100, 22038, -2.78 },
-    // clang-format on
-};
+    for (std::string line, slot, file; std::getline (manifest, line);)
+        if (line.rfind ('#', 0) != 0 && std::istringstream (line) >> slot >> file)
+            files.push_back (file);
 
-class EmbeddedResource : public ::testing::TestWithParam<Resource>
+    return files;
+}
+
+class EmbeddedResource : public ::testing::TestWithParam<std::string>
 {};
 
-std::string resourceTestName (const ::testing::TestParamInfo<Resource>& info) { return info.param.name; }
-void PrintTo (const Resource& r, std::ostream* os) { *os << r.name; }
+std::string testNameOf (const ::testing::TestParamInfo<std::string>& info)
+{
+    auto name = info.param;
+
+    for (auto& c : name)
+        if (! std::isalnum ((unsigned char) c))
+            c = '_';
+
+    return name;
+}
 } // namespace
 
-TEST_P (EmbeddedResource, IsFoundByNameWithItsSizeAndFileName)
+TEST_P (EmbeddedResource, IsTheCommittedFileFoundUnderItsNames)
 {
-    const auto& r = GetParam();
+    const auto& file = GetParam();
+    const auto tableEnd = BinaryData::originalFilenames + BinaryData::namedResourceListSize;
+    const auto entry = std::find_if (BinaryData::originalFilenames, tableEnd, [&file] (const char* f) { return file == f; });
+    ASSERT_NE (entry, tableEnd) << "no resource made of " << file;
+    ASSERT_EQ (std::count_if (BinaryData::originalFilenames, tableEnd, [&file] (const char* f) { return file == f; }), 1);
+
+    const auto* name = BinaryData::namedResourceList[entry - BinaryData::originalFilenames];
+    EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename (name), file.c_str());
+
+    juce::MemoryBlock committed;
+    ASSERT_TRUE (resources.getChildFile (file).loadFileAsData (committed)) << "cannot read " << file;
+
     int size = -1;
-    auto* data = BinaryData::getNamedResource (r.name, size);
-
-    EXPECT_EQ (size, r.bytes);
-    ASSERT_NE (data, nullptr);
-    EXPECT_EQ (data, *r.data);
-    EXPECT_EQ (std::memcmp (data, "RIFF", 4), 0);
-    EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename (r.name), r.fileName);
+    const auto* data = BinaryData::getNamedResource (name, size);
+    ASSERT_NE (data, nullptr) << name;
+    ASSERT_EQ ((size_t) size, committed.getSize()) << name;
+    EXPECT_EQ (std::memcmp (data, committed.getData(), committed.getSize()), 0) << name << " is not the bytes of " << file;
 }
 
-TEST_P (EmbeddedResource, IsCanonicalSixteenBitStereoPcm)
+INSTANTIATE_TEST_SUITE_P (Kit, EmbeddedResource, ::testing::ValuesIn (manifestFiles()), testNameOf);
+
+// One resource a file, in the order of their names, which the lookup by hash does not need but
+// the exported tables promise.
+TEST (ResourceTables, HoldOneResourceForEachFileInNameOrder)
 {
-    const auto& r = GetParam();
-    const auto layout = readWavLayout (*r.data, (size_t) r.bytes);
-    const bool isCrash = std::strcmp (r.name, "crash_wav") == 0;
+    ASSERT_EQ ((size_t) BinaryData::namedResourceListSize, manifestFiles().size());
 
-    ASSERT_TRUE (layout.wellFormed);
-    EXPECT_EQ (layout.riffId, "RIFF");
-    EXPECT_EQ (layout.riffSize, (std::uint32_t) r.bytes - 8);
-    EXPECT_EQ (layout.formType, "WAVE");
-
-    ASSERT_EQ (layout.chunks.size(), isCrash ? 3u : 2u);
-    const auto& fmt = layout.chunks.front();
-    const auto& data = layout.chunks.back();
-
-    EXPECT_EQ (fmt.id, "fmt ");
-    ASSERT_EQ (fmt.size, 16u);
-    EXPECT_EQ (fmt.offset, 20u);
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 0), 1); // integer PCM
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 2), 2); // channels
-    EXPECT_EQ (readLittleEndian32 (*r.data, fmt.offset + 4), r.sampleRate);
-    EXPECT_EQ (readLittleEndian32 (*r.data, fmt.offset + 8), 4 * r.sampleRate);
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 12), 4);  // block alignment
-    EXPECT_EQ (readLittleEndian16 (*r.data, fmt.offset + 14), 16); // bits per sample
-
-    if (isCrash)
-    {
-        const auto& list = layout.chunks[1];
-        EXPECT_EQ (list.id, "LIST");
-        EXPECT_EQ (list.size, 26u);
-        EXPECT_EQ (std::string (*r.data + list.offset, 4), "INFO");
-    }
-
-    EXPECT_EQ (data.id, "data");
-    EXPECT_EQ (data.size, 4 * r.frames);
-}
-
-// Every drum keeps the level the sound font gives it against the others, the loudest leaves
-// headroom for stacked hits, and no sample clicks where it is cut.
-TEST_P (EmbeddedResource, PeaksAtItsLevelInTheKitAndEndsSilent)
-{
-    const auto& r = GetParam();
-    const auto layout = readWavLayout (*r.data, (size_t) r.bytes);
-    ASSERT_TRUE (layout.wellFormed);
-    const auto& data = layout.chunks.back();
-    ASSERT_EQ (data.id, "data");
-
-    int peak = 0;
-
-    for (size_t i = 0; i < data.size; i += 2)
-        peak = std::max (peak, std::abs ((int) (std::int16_t) readLittleEndian16 (*r.data, data.offset + i)));
-
-    const double peakDecibels = 20.0 * std::log10 (peak / 32768.0);
-    EXPECT_NEAR (peakDecibels, r.peakDecibels, 0.01);
-    EXPECT_EQ (readLittleEndian32 (*r.data, data.offset + data.size - 4), 0u) << "last frame";
-}
-
-INSTANTIATE_TEST_SUITE_P (Kit, EmbeddedResource, ::testing::ValuesIn (resources), resourceTestName);
-
-TEST (ResourceTables, ListNamesAndFileNamesInTableOrder)
-{
-    ASSERT_EQ (BinaryData::namedResourceListSize, (int) std::size (resources));
-
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-    {
-        EXPECT_STREQ (BinaryData::namedResourceList[i], resources[i].name);
-        EXPECT_STREQ (BinaryData::originalFilenames[i], resources[i].fileName);
-    }
+    for (int i = 1; i < BinaryData::namedResourceListSize; ++i)
+        EXPECT_LT (std::strcmp (BinaryData::namedResourceList[i - 1], BinaryData::namedResourceList[i]), 0) << i;
 }

@@ -1,14 +1,11 @@
 // Opens the bundle's editor the way a Windows host does, through the raw VST 3 interfaces: the
 // processor component and its edit controller connected to each other, the controller's editor
 // view attached to a borderless top-level window of the given title at (40, 40), sized as the
-// view asks. First writes the panel as the framework draws it in this process into EXPECTED, for
-// the picture to be held to. Runs the window's messages until its standard input ends, then closes
-// the view and the plug-in. Prints the view's size, or what failed; exits 0 only when every step
-// succeeded. Run under Wine, whose window is an X window of the same title
-// (editor_under_wine_test.sh).
-// usage: quintarelo_vst3_editor_window TITLE EXPECTED.ppm
+// view asks. Runs the window's messages until its standard input ends, then closes the view and
+// the plug-in. Prints the view's size, or what failed; exits 0 only when every step succeeded. Run
+// under Wine, whose window is an X window of the same title (editor_under_wine_test.sh).
+// usage: quintarelo_vst3_editor_window TITLE
 
-#include "ExpectedPanel.h"
 #include "RawKit.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -17,7 +14,6 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -160,18 +156,10 @@ bool showEditor (const std::string& title)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
+    if (argc != 2)
     {
-        std::cerr << "usage: quintarelo_vst3_editor_window TITLE EXPECTED.ppm\n";
+        std::cerr << "usage: quintarelo_vst3_editor_window TITLE\n";
         return 2;
-    }
-
-    const auto pixmap = portablePixmapOf (drawExpectedPanel());
-
-    if (! std::ofstream (argv[2], std::ios::binary).write (static_cast<const char*> (pixmap.getData()), (std::streamsize) pixmap.getSize()))
-    {
-        std::cerr << "could not write " << argv[2] << "\n";
-        return 1;
     }
 
     // The steps report what fails to the test framework, which has no test running here and keeps

@@ -3,7 +3,6 @@
 # under Wine, on the X display, and checks what the display shows with the Linux tests tree's
 # check (quintarelo_wine_editor_check); then closes the editor by ending the host's input, and
 # expects the host to close the view and the plug-in cleanly.
-# The host writes the panel as the framework draws it under Wine, which the check holds every pixel to.
 # usage: editor_under_wine_test.sh CHECK [EMULATOR AND ITS ARGUMENTS]... HOST
 set -euo pipefail
 
@@ -21,12 +20,12 @@ needs_reference "$check"
 # The host reads its input from a pipe that this script holds open until the check is done.
 title="Quintarelo under Wine $$"
 mkfifo "$scratch/input"
-"${host[@]}" "$title" "$scratch/expected.ppm" <"$scratch/input" >"$scratch/host.log" 2>&1 &
+"${host[@]}" "$title" <"$scratch/input" >"$scratch/host.log" 2>&1 &
 host_pid=$!
 exec 3>"$scratch/input"
 
 check_status=0
-"$check" "$title" "$scratch/expected.ppm" || check_status=$?
+"$check" "$title" || check_status=$?
 
 exec 3>&-
 host_status=0

@@ -2,11 +2,13 @@
 //   BinaryData.h          declarations of every exported symbol
 //   BinaryData.cpp        the name tables and the two lookup functions
 //   BinaryData1.cpp ...   one unit per resource, holding its bytes
-//   KitSlots.h            the resource each slot of the processor's sample table plays
+//   KitSlots.h            the resource each slot of the processor's sample table plays, and
+//                         the General MIDI percussion keys that play each slot's drum
 //
 // usage: generate_binary_data MANIFEST RESOURCE_DIR OUTPUT_DIR
-// The manifest lists the slots in order, one a line: slot number, file name, drum name. The
-// resource table is in the order of the resource names, whatever the order of the slots.
+// The manifest lists the slots in order, one a line: slot number, file name, drum name, the
+// General MIDI key the drum was recorded from, and that key's kin, if any. The resource table is
+// in the order of the resource names, whatever the order of the slots.
 //
 // The framework's juce_add_binary_data is not used: its getNamedResourceOriginalFilename hands a
 // null name to strcmp, which crashes whoever asks with one. This writes the same interface with
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,12 +98,20 @@ bool readResource (const std::string& path, Resource& resource)
 // A note plays the slot of its pitch class, so the kit has a drum for each of the twelve.
 constexpr size_t numSlots = 12;
 
-// The file names of the manifest's slots, in slot order; a message in problem if it is not a
-// list of slots 0, 1, 2 ... each with a file and a drum name. Lines starting with '#' are comments.
-std::vector<std::string> readManifest (const std::string& path, std::string& problem)
+struct Slot
+{
+    std::string file;
+    std::vector<int> generalMidiKeys; // the key the drum was recorded from, then its kin
+};
+
+// The manifest's slots, in slot order; a message in problem if it is not a list of slots 0, 1,
+// 2 ... each with a file, a drum name and at least one General MIDI key, no key listed twice.
+// Lines starting with '#' are comments.
+std::vector<Slot> readManifest (const std::string& path, std::string& problem)
 {
     std::ifstream in (path);
-    std::vector<std::string> files;
+    std::vector<Slot> slots;
+    std::map<int, size_t> slotOfKey;
 
     if (! in)
     {
@@ -114,22 +125,49 @@ std::vector<std::string> readManifest (const std::string& path, std::string& pro
             continue;
 
         std::istringstream fields (line);
-        long slot = -1;
-        std::string file, drum;
+        long number = -1;
+        std::string drum;
+        Slot slot;
 
-        if (! (fields >> slot >> file >> drum) || slot != (long) files.size())
+        if (! (fields >> number >> slot.file >> drum) || number != (long) slots.size())
         {
-            problem = path + ": expected slot " + std::to_string (files.size()) + ", a file and a drum name in '" + line + "'";
+            problem = path + ": expected slot " + std::to_string (slots.size()) + ", a file and a drum name in '" + line + "'";
             return {};
         }
 
-        files.push_back (file);
+        for (std::string key; fields >> key;)
+        {
+            // Whole decimal numbers of MIDI's key range only: stoi would take "36x" as 36.
+            const bool isKey = key.size() <= 3 && std::all_of (key.begin(), key.end(), [] (char c) { return std::isdigit ((unsigned char) c); });
+
+            if (! isKey || std::stoi (key) > 127)
+            {
+                problem = path + ": '" + key + "' is no MIDI key (0 to 127) in '" + line + "'";
+                return {};
+            }
+
+            if (const auto [other, isNew] = slotOfKey.emplace (std::stoi (key), slots.size()); ! isNew)
+            {
+                problem = path + ": key " + key + " is listed for slot " + std::to_string (other->second) + " already, in '" + line + "'";
+                return {};
+            }
+
+            slot.generalMidiKeys.push_back (std::stoi (key));
+        }
+
+        if (slot.generalMidiKeys.empty())
+        {
+            problem = path + ": no General MIDI key for slot " + std::to_string (slots.size()) + " in '" + line + "'";
+            return {};
+        }
+
+        slots.push_back (std::move (slot));
     }
 
-    if (files.size() != numSlots)
-        problem = path + ": " + std::to_string (files.size()) + " slots, not one for each of the " + std::to_string (numSlots) + " pitch classes";
+    if (slots.size() != numSlots)
+        problem = path + ": " + std::to_string (slots.size()) + " slots, not one for each of the " + std::to_string (numSlots) + " pitch classes";
 
-    return files;
+    return slots;
 }
 
 // Names are emitted into C++ source as identifiers and string literals, so they must be plain.
@@ -260,24 +298,39 @@ std::string resourceUnit (const Resource& r)
     return out.str();
 }
 
-std::string slotTable (const std::vector<std::string>& slotFiles)
+// clang-format off
+std::string slotTable (const std::vector<Slot>& slots)
 {
     std::ostringstream out;
     out << banner
         << "#pragma once\n\n"
            "namespace KitSlots\n{\n"
-           "    constexpr int numSlots = "
-        << slotFiles.size() << ";\n\n"
-                               "    // The resource each slot plays, in slot order.\n"
-                               "    constexpr const char* resourceNames[numSlots] =\n    {\n";
+           "    constexpr int numSlots = " << slots.size() << ";\n\n"
+           "    // The resource each slot plays, in slot order.\n"
+           "    constexpr const char* resourceNames[numSlots] =\n    {\n";
 
-    for (const auto& file : slotFiles)
-        out << "        \"" << resourceNameFor (file) << "\",\n";
+    for (const auto& slot : slots)
+        out << "        \"" << resourceNameFor (slot.file) << "\",\n";
+
+    out << "    };\n\n"
+           "    // A General MIDI percussion key and the slot whose drum it plays.\n"
+           "    struct GeneralMidiKey\n    {\n"
+           "        int key;\n"
+           "        int slot;\n"
+           "    };\n\n"
+           "    // Every key that plays a drum of the kit, slot after slot: the key the drum was\n"
+           "    // recorded from, then its kin. No key is listed twice.\n"
+           "    constexpr GeneralMidiKey generalMidiKeys[] =\n    {\n";
+
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+        for (const auto key : slots[slot].generalMidiKeys)
+            out << "        { " << key << ", " << slot << " },\n";
 
     out << "    };\n"
            "}\n";
     return out.str();
 }
+// clang-format on
 
 // Rewrites a file only when its text changes, so an unchanged resource is not recompiled.
 bool writeIfChanged (const std::string& path, const std::string& text)
@@ -304,12 +357,12 @@ int main (int argc, char** argv)
 
     const std::string resourceDir = argv[2], outputDir = argv[3];
     std::string problem;
-    const auto slotFiles = readManifest (argv[1], problem);
-    std::vector<Resource> resources (slotFiles.size());
+    const auto slots = readManifest (argv[1], problem);
+    std::vector<Resource> resources (slots.size());
 
-    for (size_t i = 0; problem.empty() && i < slotFiles.size(); ++i)
-        if (! readResource (resourceDir + "/" + slotFiles[i], resources[i]))
-            problem = "cannot read " + resourceDir + "/" + slotFiles[i];
+    for (size_t i = 0; problem.empty() && i < slots.size(); ++i)
+        if (! readResource (resourceDir + "/" + slots[i].file, resources[i]))
+            problem = "cannot read " + resourceDir + "/" + slots[i].file;
 
     if (problem.empty())
         problem = checkResources (resources);
@@ -325,7 +378,7 @@ int main (int argc, char** argv)
 
     bool ok = writeIfChanged (outputDir + "/BinaryData.h", header (resources))
               && writeIfChanged (outputDir + "/BinaryData.cpp", lookupUnit (resources))
-              && writeIfChanged (outputDir + "/KitSlots.h", slotTable (slotFiles));
+              && writeIfChanged (outputDir + "/KitSlots.h", slotTable (slots));
 
     for (size_t i = 0; ok && i < resources.size(); ++i)
         ok = writeIfChanged (outputDir + "/BinaryData" + std::to_string (i + 1) + ".cpp", resourceUnit (resources[i]));

@@ -1,63 +1,21 @@
 #include "GeneralMidiDrums.h"
 
-#include <map>
+#include "KitSlots.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace quintarelo::render
 {
-namespace
-{
-// The kit's slots, in the order of resources/kit-manifest.txt: a note plays the slot of its pitch
-// class, so the drum of slot n is note 36 + n.
-enum Slot
-{
-    bass,
-    crash,
-    floorTom,
-    hiHat,
-    hiHatFoot,
-    hiHatOpen,
-    ride,
-    snare,
-    sideStick,
-    tom1,
-    tom2,
-    clap
-};
-
-constexpr int noteOfSlot (Slot slot) { return 36 + slot; }
-
-const std::map<int, Slot> drumOfKey {
-    // The keys the drums were recorded from.
-    { 36, bass },
-    { 49, crash },
-    { 41, floorTom },
-    { 42, hiHat },
-    { 44, hiHatFoot },
-    { 46, hiHatOpen },
-    { 51, ride },
-    { 38, snare },
-    { 37, sideStick },
-    { 48, tom1 },
-    { 45, tom2 },
-    { 39, clap },
-    // Their kin: the other bass drum, snare and toms, the other crashes, the other rides.
-    { 35, bass },
-    { 40, snare },
-    { 43, floorTom },
-    { 47, tom2 },
-    { 50, tom1 },
-    { 52, crash },
-    { 55, crash },
-    { 57, crash },
-    { 53, ride },
-    { 59, ride },
-};
-} // namespace
-
 std::optional<int> instrumentNoteForPercussionKey (int key)
 {
-    if (const auto drum = drumOfKey.find (key); drum != drumOfKey.end())
-        return noteOfSlot (drum->second);
+    // The map is the kit's manifest's, generated with the slots; a note plays the slot of its
+    // pitch class, so the drum of slot n is note 36 + n.
+    const auto* const end = std::end (KitSlots::generalMidiKeys);
+    const auto* const drum = std::find_if (std::begin (KitSlots::generalMidiKeys), end, [key] (const auto& k) { return k.key == key; });
+
+    if (drum != end)
+        return 36 + drum->slot;
 
     return {};
 }

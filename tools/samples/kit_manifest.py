@@ -1,4 +1,5 @@
-"""Read the kit's manifest, resources/kit-manifest.txt: its slots in order, each a file and a drum."""
+"""Read the kit's manifest, resources/kit-manifest.txt: its slots in order, each a file, a drum,
+the General MIDI key it was recorded from and that key's kin."""
 
 from collections import namedtuple
 from pathlib import Path
@@ -6,7 +7,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 MANIFEST = REPO / "resources" / "kit-manifest.txt"
 
-Slot = namedtuple("Slot", "slot file drum")
+Slot = namedtuple("Slot", "slot file drum key kin")
 
 
 def read_kit(path=MANIFEST):
@@ -15,8 +16,8 @@ def read_kit(path=MANIFEST):
     for line in Path(path).read_text().splitlines():
         if not line.strip() or line.startswith("#"):
             continue
-        number, file, drum = line.split()
+        number, file, drum, key, *kin = line.split()
         if int(number) != len(slots):
             raise ValueError(f"{path}: slot {number} where slot {len(slots)} belongs")
-        slots.append(Slot(int(number), file, drum))
+        slots.append(Slot(int(number), file, drum, int(key), tuple(int(k) for k in kin)))
     return slots

@@ -25,26 +25,27 @@ from kit_manifest import REPO, read_kit  # noqa: E402
 
 DEFAULT_SOUNDFONT = Path("/usr/share/sounds/sf2/FluidR3_GM.sf2")
 
-# How each drum of the kit's manifest is rendered: (GM key, sample rate, frames). The plug-in plays
-# a sample of any length: the frame counts are the committed files' own, which check_kit.py holds
-# them to, and the fades are placed by. The toms are picked so pitch falls tom1 > tom2 > floor tom.
+# How each drum of the kit's manifest is rendered, from the General MIDI key the manifest gives it:
+# (sample rate, frames). The plug-in plays a sample of any length: the frame counts are the
+# committed files' own, which check_kit.py holds them to, and the fades are placed by. The toms'
+# keys are picked so pitch falls tom1 > tom2 > floor tom.
 RENDERING = {
-    "bass":       (36, 44100, 14713),  # Bass Drum 1
-    "clap":       (39, 48000, 12041),  # Hand Clap
-    "crash":      (49, 44100, 80111),  # Crash Cymbal 1
-    "floor-tom":  (41, 44100, 22091),  # Low Floor Tom
-    "hihat":      (42, 44100, 14577),  # Closed Hi-Hat
-    "hihat-foot": (44, 44100, 13990),  # Pedal Hi-Hat
-    "hihat-open": (46, 44100, 22052),  # Open Hi-Hat
-    "ride":       (51, 44100, 40553),  # Ride Cymbal 1
-    "snare":      (38, 44100, 14701),  # Acoustic Snare
-    "side-stick": (37, 44100, 14799),  # Side Stick
-    "tom1":       (48, 44100, 22125),  # Hi-Mid Tom
-    "tom2":       (45, 44100, 22038),  # Low Tom
+    "bass":       (44100, 14713),
+    "clap":       (48000, 12041),
+    "crash":      (44100, 80111),
+    "floor-tom":  (44100, 22091),
+    "hihat":      (44100, 14577),
+    "hihat-foot": (44100, 13990),
+    "hihat-open": (44100, 22052),
+    "ride":       (44100, 40553),
+    "snare":      (44100, 14701),
+    "side-stick": (44100, 14799),
+    "tom1":       (44100, 22125),
+    "tom2":       (44100, 22038),
 }
 
 # (file stem, GM key, sample rate, frames) of each file, by file name.
-KIT = sorted((Path(s.file).stem, *RENDERING[s.drum]) for s in read_kit())
+KIT = sorted((Path(s.file).stem, s.key, *RENDERING[s.drum]) for s in read_kit())
 
 # Only the crash carries a name tag; the plug-in's loader is expected to skip it.
 INFO_NAMES = {"crash": "Crash cymbal"}
