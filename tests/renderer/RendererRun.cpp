@@ -120,7 +120,12 @@ RunResult runCommand (const std::vector<std::string>& command)
 
 pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError)
 {
-    return spawn ({ {}, arguments, {}, {} }, "/dev/null", standardError == juce::File() ? "/dev/null" : pathOf (standardError));
+    return startRendererUnder ({}, arguments, standardError);
+}
+
+pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const juce::File& standardError)
+{
+    return spawn ({ command, arguments, {}, {} }, "/dev/null", standardError == juce::File() ? "/dev/null" : pathOf (standardError));
 }
 
 RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,

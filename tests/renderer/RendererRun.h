@@ -34,6 +34,9 @@ RunResult runCommand (const std::vector<std::string>& command);
 // Starts the renderer without waiting; its output goes to /dev/null, and its errors too unless
 // a file is given for them.
 pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {});
+
+// The same, as an argument of a command, as runRendererUnder runs it.
+pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const juce::File& standardError);
 RunResult waitForRenderer (pid_t pid);
 
 // Waits up to 20 seconds for the process to have numFiles regular files open in the folder, named

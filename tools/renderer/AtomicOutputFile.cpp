@@ -2,15 +2,16 @@
 
 #include "OutputDestination.h"
 #include "RenderOptions.h"
+#include "TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <mutex>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,14 +80,6 @@ void forgetPending (int slot)
         pendingInUse[slot].store (0, std::memory_order_release);
 }
 
-// A hidden name beside the target, as the framework names its temporary files, drawn afresh
-// for each try at one that nothing has yet.
-juce::String hiddenNameFor (const juce::File& target)
-{
-    return "." + target.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString ((int) std::random_device()())
-           + target.getFileExtension();
-}
-
 constexpr int triesAtAFreeName = 100;
 
 // Where a file without a name can be named from: linkat with AT_EMPTY_PATH wants a privilege
@@ -111,6 +104,23 @@ AtomicOutputFile::Descriptor::~Descriptor()
         ::close (number);
 }
 
+void AtomicOutputFile::HiddenName::moveTo (const juce::File& folderFile, const juce::String& newName)
+{
+    // The new name's slot first, so that no moment leaves the file without one.
+    const auto previousSlot = signalSlot;
+    name = newName;
+    signalSlot = name.isEmpty() ? -1 : rememberPending (folderFile.getChildFile (name));
+    forgetPending (previousSlot);
+}
+
+void AtomicOutputFile::HiddenName::remove()
+{
+    if (name.isNotEmpty())
+        ::unlinkat (folder, name.toRawUTF8(), 0);
+
+    moveTo ({}, {});
+}
+
 AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, juce::int64 expectedBytes)
     : target (targetFile), replaceExisting (replace)
 {
@@ -122,6 +132,8 @@ AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, 
     if (folder.number < 0)
         cannotWrite();
 
+    hidden.folder = folder.number;
+
     file.number = ::openat (folder.number, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
 
     if (file.number >= 0 && ! canBeNamed (file.number))
@@ -130,11 +142,22 @@ AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, 
         file.number = -1;
     }
 
-    if (file.number < 0)
+    // Locked from the start: it may get a hidden name on its way into place.
+    if (file.number >= 0)
+        markAsBeingWritten (file.number);
+    else
         openUnderAHiddenName();
 
     if (file.number < 0)
         cannotWrite();
+
+    if (hidden.name.isNotEmpty())
+    {
+        placing = Placing::renamingOver;
+
+        if (! replaceExisting)
+            chooseHowToPlaceWithoutReplacing();
+    }
 
     // Without the size changing, so that the file still grows from the start, and never past
     // what is written, so that no block is left reserved beyond the end. A file system that
@@ -145,13 +168,7 @@ AtomicOutputFile::AtomicOutputFile (const juce::File& targetFile, bool replace, 
     stream = std::make_unique<DescriptorOutputStream> (file.number, DescriptorOutputStream::Writes::atPosition);
 }
 
-AtomicOutputFile::~AtomicOutputFile()
-{
-    if (hiddenName.isNotEmpty())
-        ::unlinkat (folder.number, hiddenName.toRawUTF8(), 0);
-
-    forgetPending (signalSlot);
-}
+AtomicOutputFile::~AtomicOutputFile() = default;
 
 void AtomicOutputFile::fail (const juce::String& what) const
 {
@@ -160,30 +177,79 @@ void AtomicOutputFile::fail (const juce::String& what) const
 
 void AtomicOutputFile::openUnderAHiddenName()
 {
-    takeHiddenName ([this] (const char* name) {
+    const auto makeLocked = [this] (const char* name) {
         file.number = ::openat (folder.number, name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-        return file.number >= 0;
-    });
+
+        if (file.number < 0)
+            return false;
+
+        // A run that removes abandoned files may have come between the making and the lock: it
+        // holds a lock of its own on the file then, or has removed it. Another name will do.
+        if (markAsBeingWritten (file.number) && isNamed (folder.number, name, file.number))
+            return true;
+
+        ::close (file.number);
+        file.number = -1;
+        errno = EEXIST;
+        return false;
+    };
+
+    // A run that writes hidden files into a folder clears it of those that are abandoned; the
+    // others need not read a folder that may hold many files.
+    removeAbandonedFilesOnce (folder.number);
+    hidden.moveTo (target.getParentDirectory(), underAFreshName (makeLocked));
 }
 
-bool AtomicOutputFile::takeHiddenName (const std::function<bool (const char* name)>& makeUnder)
+// Some file systems can rename without replacing, some can only link (FUSE's often cannot rename
+// so, sshfs and bindfs among them), and some can do neither (FAT): the file is moved to a second
+// hidden name as it will be put in place, to learn which before anything is rendered.
+void AtomicOutputFile::chooseHowToPlaceWithoutReplacing()
+{
+    const auto isUnsupported = [] (int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; };
+    const auto first = hidden.name;
+
+    if (const auto moved = underAFreshName ([&] (const char* name) {
+            return ::renameat2 (folder.number, first.toRawUTF8(), folder.number, name, RENAME_NOREPLACE) == 0;
+        });
+        moved.isNotEmpty())
+    {
+        hidden.moveTo (target.getParentDirectory(), moved);
+        placing = Placing::renamingWithoutReplacing;
+        return;
+    }
+
+    if (! isUnsupported (errno))
+        fail ("cannot write in " + target.getParentDirectory().getFullPathName());
+
+    if (const auto linked = underAFreshName ([&] (const char* name) { return ::linkat (folder.number, first.toRawUTF8(), folder.number, name, 0) == 0; });
+        linked.isNotEmpty())
+    {
+        ::unlinkat (folder.number, linked.toRawUTF8(), 0);
+        placing = Placing::linkingThenUnlinking;
+        return;
+    }
+
+    if (! isUnsupported (errno) && errno != EPERM)
+        fail ("cannot write in " + target.getParentDirectory().getFullPathName());
+
+    throw RenderFailure (target.getFullPathName() + ": this file system can neither rename a file without replacing one nor link it, "
+                                                    "so a file that appeared there during the render would be replaced; --force allows that");
+}
+
+juce::String AtomicOutputFile::underAFreshName (const std::function<bool (const char* name)>& makeUnder) const
 {
     for (int i = 0; i < triesAtAFreeName; ++i)
     {
-        const auto name = hiddenNameFor (target);
+        const auto name = temporaryNameFor (target);
 
         if (makeUnder (name.toRawUTF8()))
-        {
-            hiddenName = name;
-            signalSlot = rememberPending (target.getSiblingFile (name));
-            return true;
-        }
+            return name;
 
         if (errno != EEXIST)
-            return false;
+            return {};
     }
 
-    return false;
+    return {};
 }
 
 void AtomicOutputFile::finishWriting()
@@ -199,10 +265,13 @@ void AtomicOutputFile::finishWriting()
 
 void AtomicOutputFile::putInPlace()
 {
-    if (hiddenName.isEmpty())
-        linkIntoPlace();
-    else
-        renameIntoPlace();
+    switch (placing)
+    {
+        case Placing::linkingTheUnnamedFile: linkIntoPlace(); break;
+        case Placing::renamingOver: renameIntoPlace (0); break;
+        case Placing::renamingWithoutReplacing: renameIntoPlace (RENAME_NOREPLACE); break;
+        case Placing::linkingThenUnlinking: linkThenUnlink(); break;
+    }
 
     // The name is only as durable as the folder's entry for it.
     if (! madeDurable (folder.number))
@@ -222,19 +291,40 @@ void AtomicOutputFile::linkIntoPlace()
         throw RenderFailure (alreadyExists (target));
 
     // A link cannot replace a name, a rename can: the file goes there through a hidden name.
-    if (! takeHiddenName ([&] (const char* name) { return ::linkat (AT_FDCWD, source.c_str(), folder.number, name, AT_SYMLINK_FOLLOW) == 0; }))
+    hidden.moveTo (target.getParentDirectory(),
+                   underAFreshName ([&] (const char* name) { return ::linkat (AT_FDCWD, source.c_str(), folder.number, name, AT_SYMLINK_FOLLOW) == 0; }));
+
+    if (hidden.name.isEmpty())
         fail ("could not be put in place");
 
-    renameIntoPlace();
+    renameIntoPlace (0);
 }
 
-void AtomicOutputFile::renameIntoPlace()
+void AtomicOutputFile::renameIntoPlace (unsigned int flags)
 {
-    if (::renameat (folder.number, hiddenName.toRawUTF8(), folder.number, target.getFileName().toRawUTF8()) != 0)
-        fail ("could not be put in place");
+    if (::renameat2 (folder.number, hidden.name.toRawUTF8(), folder.number, target.getFileName().toRawUTF8(), flags) != 0)
+    {
+        if (errno == EEXIST && (flags & RENAME_NOREPLACE) != 0)
+            throw RenderFailure (alreadyExists (target));
 
-    hiddenName.clear();
-    forgetPending (signalSlot);
-    signalSlot = -1;
+        fail ("could not be put in place");
+    }
+
+    hidden.moveTo ({}, {});
+}
+
+// Between the two the file has both names; a run that finds the hidden one abandoned removes
+// just that name.
+void AtomicOutputFile::linkThenUnlink()
+{
+    if (::linkat (folder.number, hidden.name.toRawUTF8(), folder.number, target.getFileName().toRawUTF8(), 0) != 0)
+    {
+        if (errno == EEXIST)
+            throw RenderFailure (alreadyExists (target));
+
+        fail ("could not be put in place");
+    }
+
+    hidden.remove();
 }
 } // namespace quintarelo::render
