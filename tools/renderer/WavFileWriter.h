@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioFileWriter.h"
+#include "OutputRecord.h"
 #include "StereoPacking.h"
 #include "WavHeader.h"
 
@@ -8,17 +9,18 @@
 
 namespace quintarelo::render
 {
-// Writes a WAV file with the bytes the framework's WAV writer gives for the same float samples
-// and no metadata, in one pass over each block: the framework's writer takes 32-bit integers,
-// which it then packs sample by sample into the file's format, so the samples would be turned
-// over twice.
+// Writes a WAV file with the bytes the framework's WAV writer gives for the same float samples and
+// no metadata, in one pass over each block: the framework's writer takes 32-bit integers, which
+// it then packs sample by sample into the file's format, so the samples would be turned over
+// twice. A record adds the LIST/INFO chunk the framework writes for it as metadata (ICMT and
+// ISFT), without the empty sampler chunk the framework adds beside it.
 class WavFileWriter : public AudioFileWriter
 {
 public:
     // Writes the header of a file of numFrames frames, so that a stream that cannot go back, a
     // pipe, gets a whole file. The stream must outlive the writer.
     WavFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::uint64 numFrames,
-                   StereoPacking packing = fastestStereoPacking());
+                   StereoPacking packing = fastestStereoPacking(), const OutputRecord& record = {});
 
     bool write (const juce::AudioBuffer<float>& block) override;
 
@@ -34,6 +36,7 @@ private:
     juce::OutputStream& stream;
     const WavFormat format;
     const StereoPacking packing;
+    const juce::MemoryBlock recordChunk;
     const juce::int64 headerPosition;
     const juce::uint64 framesInHeader;
     juce::uint64 framesWritten = 0;

@@ -43,7 +43,7 @@ int speakerMask (int numChannels)
 int chunkName (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); }
 } // namespace
 
-juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
+juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames, const juce::MemoryBlock& chunksBeforeData)
 {
     juce::MemoryOutputStream out;
     const auto chunkHeader = [&out] (const char* name, int size) {
@@ -58,7 +58,7 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
 
     // The RIFF size counts an extensible format chunk and the 64-bit sizes' chunk, whichever the
     // file has: the framework's header keeps the same length for both.
-    auto riffSize = (juce::int64) (4 + 8 + 40 + 8 + dataBytes + (dataBytes & 1) + 8 + 28);
+    auto riffSize = (juce::int64) (4 + 8 + 40 + 8 + dataBytes + (dataBytes & 1) + 8 + 28 + chunksBeforeData.getSize());
     riffSize += riffSize & 1;
 
     chunkHeader (isRF64 ? "RF64" : "RIFF", isRF64 ? -1 : (int) riffSize);
@@ -99,7 +99,35 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
         out.write (guidTail, sizeof (guidTail));
     }
 
+    out << chunksBeforeData;
     chunkHeader ("data", isRF64 ? -1 : (int) dataBytes);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock listInfoChunk (const juce::StringPairArray& values)
+{
+    if (values.size() == 0)
+        return {};
+
+    juce::MemoryOutputStream info;
+    info.writeInt (chunkName ("INFO"));
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto& value = values.getAllValues()[i];
+        const auto length = (int) value.getNumBytesAsUTF8() + 1;
+        info.writeInt (chunkName (values.getAllKeys()[i].toRawUTF8()));
+        info.writeInt (length + (length & 1));
+        info.write (value.toRawUTF8(), (size_t) length);
+
+        if ((info.getDataSize() & 1) != 0)
+            info.writeByte (0);
+    }
+
+    juce::MemoryOutputStream chunk;
+    chunk.writeInt (chunkName ("LIST"));
+    chunk.writeInt ((int) info.getDataSize());
+    chunk << info.getMemoryBlock();
+    return chunk.getMemoryBlock();
 }
 } // namespace quintarelo::render

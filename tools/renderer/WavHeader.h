@@ -18,5 +18,11 @@ struct WavFormat
 // framework's WAV writer puts them when it is given no metadata: a RIFF header with room kept for
 // the 64-bit sizes, taken up by them in an RF64 file once the samples reach 4 GiB; the short
 // format chunk for one and two channels, the extensible one with its speaker mask otherwise.
-juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames);
+// Whole chunks given to put before the samples, such as listInfoChunk's, come after the format.
+juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames, const juce::MemoryBlock& chunksBeforeData = {});
+
+// A LIST chunk of INFO values, each under its four-letter ID (ICMT, ISFT...), in the order given,
+// as the framework's WAV writer writes one from its metadata: each value with the zero that ends
+// it, padded to an even length. Nothing for no values.
+juce::MemoryBlock listInfoChunk (const juce::StringPairArray& values);
 } // namespace quintarelo::render

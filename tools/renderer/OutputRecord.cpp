@@ -1,0 +1,69 @@
+#include "OutputRecord.h"
+
+#include "PngText.h"
+
+#include <sndfile.h>
+
+#include <memory>
+
+namespace quintarelo::render
+{
+namespace
+{
+// The start of the software line of every version of this program.
+const juce::String softwareOfThisProgram = "quintarelo-render ";
+
+juce::String tailAsGiven (const RenderOptions& options) { return juce::String (options.tailSeconds) + " s"; }
+
+juce::String blocksOf (const RenderOptions& options)
+{
+    const auto frames = juce::String (options.blockSize) + " frames";
+    return options.fixedBlocks ? "fixed, " + frames : "at most " + frames + ", ending at events";
+}
+
+std::optional<OutputRecord> ifMadeByThisProgram (const OutputRecord& record)
+{
+    return record.software.startsWith (softwareOfThisProgram) ? std::optional (record) : std::nullopt;
+}
+
+struct ClosesSound
+{
+    void operator() (SNDFILE* sound) const { sf_close (sound); }
+};
+} // namespace
+
+OutputRecord recordOf (const RenderOptions& options, const juce::String& instrumentIdentity)
+{
+    const juce::StringArray lines { "rate: " + juce::String (options.sampleRate) + " Hz",
+                                    "bits: " + juce::String (options.bits),
+                                    "format: " + extensionOf (options.format).substring (1),
+                                    "blocks: " + blocksOf (options),
+                                    "gain: " + juce::String (options.gainDecibels) + " dB",
+                                    juce::String ("map: ") + (options.noteMap == NoteMap::generalMidi ? "gm" : "none"),
+                                    "tail: " + tailAsGiven (options),
+                                    "instrument: " + instrumentIdentity };
+
+    return { versionLine(), lines.joinIntoString ("\n") };
+}
+
+std::optional<OutputRecord> readRecord (const juce::File& file)
+{
+    if (const auto texts = textsOf (file); texts.size() > 0)
+        return ifMadeByThisProgram ({ texts["Software"], texts["Comment"] });
+
+    // WAV and FLAC files alike.
+    SF_INFO info {};
+    const std::unique_ptr<SNDFILE, ClosesSound> sound (sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info));
+
+    if (sound == nullptr)
+        return {};
+
+    const auto text = [&sound] (int which) {
+        const auto* value = sf_get_string (sound.get(), which);
+        return value != nullptr ? juce::String (juce::CharPointer_UTF8 (value)) : juce::String();
+    };
+
+    return ifMadeByThisProgram ({ text (SF_STR_SOFTWARE), text (SF_STR_COMMENT) });
+}
+
+} // namespace quintarelo::render
