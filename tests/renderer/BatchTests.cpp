@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <optional>
 #include <sched.h>
+#include <sys/stat.h>
 
 using namespace quintarelo::test;
 
@@ -249,16 +251,28 @@ TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
 
     ASSERT_EQ (runRenderer (batchArguments (inputs, fresh, { "--picture" })).exitStatus, 0);
 
-    // g0 done, g1 without its picture, g2 its picture alone, g3 not begun.
+    // g0 done, g1 without its picture, g2 its picture alone, g3 not begun, as the fresh batch made them.
+    const auto inodeOf = [] (const juce::File& file) {
+        struct stat status = {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
+    };
+
+    std::map<std::string, ino_t> kept;
+
     for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
-        writeFile (resumed.getChildFile (name), juce::MemoryBlock ("kept", 4));
+    {
+        fresh.getChildFile (name).copyFileTo (resumed.getChildFile (name));
+        kept[name] = inodeOf (resumed.getChildFile (name));
+    }
 
     const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing" }));
     EXPECT_EQ (run.exitStatus, 0) << run.err;
     EXPECT_EQ (run.out.substr (0, run.out.find ('\n')), pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)");
 
-    for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
-        EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == juce::MemoryBlock ("kept", 4)) << name << " was not kept";
+    for (const auto& [name, inode] : kept)
+        EXPECT_EQ (inodeOf (resumed.getChildFile (name)), inode) << name << " was not kept";
+
+    EXPECT_EQ (namesIn (resumed), namesIn (fresh));
 
     for (const auto* name : { "g1.png", "g2.wav", "g3.wav", "g3.png" })
         EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == bytesOf (fresh.getChildFile (name))) << name << " differs from a fresh batch's";

@@ -1,4 +1,6 @@
-// What each output records of the options that made it.
+// What each output records of the options that made it, and resumes with --skip-existing that
+// keep only outputs those same options would make: a resume with other options, or over a file
+// without a record, is refused before anything is rendered.
 
 #include "OutputRecord.h"
 #include "RendererRun.h"
@@ -8,9 +10,32 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 using namespace quintarelo::test;
+
+namespace
+{
+// A batch's command line: the options, the inputs, the folder.
+std::vector<std::string> batch (std::vector<std::string> options, const std::vector<juce::File>& inputs, const juce::File& folder)
+{
+    options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH });
+
+    for (const auto& input : inputs)
+        options.push_back (pathOf (input));
+
+    options.insert (options.end(), { "--out-dir", pathOf (folder) });
+    return options;
+}
+
+std::vector<juce::File> twoInputs (const ScratchFolder& scratch)
+{
+    return { writeHits (scratch.get ("a.mid"), 0, 3), writeHits (scratch.get ("b.mid"), 4, 5) };
+}
+
+const std::string keepsOnlyLikeThis = ": --skip-existing keeps only outputs made with this run's options\n";
+} // namespace
 
 // The record's fixed form, as the framework's WAV reader, flac's metaflac and the renderer's
 // reading of pictures find it.
@@ -50,4 +75,133 @@ TEST (OutputRecord, EveryOutputHoldsTheOptionsThatChangeWhatItHolds)
     EXPECT_EQ (picture->software, "quintarelo-render 1.0.0");
     EXPECT_TRUE (std::regex_match (picture->options.toStdString(), expected ("wav"))) << picture->options;
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.get ("groove.png")).isValid());
+}
+
+// A resume with an option that changes what the outputs hold, one at a time, is refused with one
+// line that names the first output it would have kept and the difference; nothing is written.
+TEST (Resume, RefusesToAddToOutputsMadeWithOtherOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> first, resumed;
+        const char* named;
+        std::string difference;
+    };
+
+    const std::vector<Case> cases {
+        { { "--rate", "384000" }, {}, "a.wav", "rate 384000 Hz, not this run's 44100 Hz" },
+        { {}, { "--bits", "16" }, "a.wav", "bits 24, not this run's 16" },
+        { { "--fixed-blocks" }, {}, "a.wav", "blocks fixed, 512 frames, not this run's at most 512 frames, ending at events" },
+        { { "--block", "64" }, {}, "a.wav", "blocks at most 64 frames, ending at events, not this run's at most 512 frames, ending at events" },
+        { { "--gain", "-3" }, { "--gain", "-3.5" }, "a.wav", "gain -3 dB, not this run's -3.5 dB" },
+        { { "--map", "gm" }, {}, "a.wav", "map gm, not this run's none" },
+        { { "--tail", "1" }, {}, "a.wav", "tail 1 s, not this run's 2 s" },
+        // The pictures of a FLAC batch beside the WAV files it would write.
+        { { "--format", "flac" }, {}, "a.png", "format flac, not this run's wav" },
+        { { "--plugin", QUINTARELO_EVENT_RECORDER_BUNDLE }, {}, "a.wav", "instrument Fixture Event Recorder 1.0.0, class " },
+    };
+
+    for (const auto& [first, resumed, named, difference] : cases)
+    {
+        SCOPED_TRACE (difference);
+        ScratchFolder scratch;
+        const auto inputs = twoInputs (scratch);
+        const auto out = scratch.get ("out");
+        out.createDirectory();
+
+        auto firstRun = first;
+        firstRun.push_back ("--picture");
+        ASSERT_EQ (runRenderer (batch (firstRun, inputs, out)).exitStatus, 0);
+
+        for (const auto& name : namesIn (out))
+            if (name[0] == 'b')
+                out.getChildFile (name).deleteFile();
+
+        const auto before = namesIn (out);
+        auto resume = resumed;
+        resume.insert (resume.end(), { "--picture", "--skip-existing" });
+
+        // The last --plugin counts: the first run's fixture, then the kit.
+        const auto run = runRenderer (batch (resume, inputs, out));
+
+        EXPECT_EQ (run.exitStatus, 2);
+        EXPECT_EQ (run.out, "");
+        EXPECT_EQ (run.err.rfind ("quintarelo-render: " + pathOf (out.getChildFile (named)) + ": made with " + difference, 0), 0u) << run.err;
+        EXPECT_TRUE (run.err.size() > keepsOnlyLikeThis.size() && run.err.compare (run.err.size() - keepsOnlyLikeThis.size(), std::string::npos, keepsOnlyLikeThis) == 0)
+            << run.err;
+        EXPECT_EQ (namesIn (out), before);
+    }
+}
+
+// A share of a split batch checks the whole list's outputs, so that no task adds to what the
+// others made otherwise, even where its own share has nothing yet.
+TEST (Resume, RefusesAShareWhenAnotherShareWasMadeWithOtherOptions)
+{
+    ScratchFolder scratch;
+    const auto inputs = twoInputs (scratch);
+    const auto out = scratch.get ("out");
+    out.createDirectory();
+    ASSERT_EQ (runRenderer (batch ({ "--shard", "0/2", "--rate", "48000" }, inputs, out)).exitStatus, 0);
+
+    const auto run = runRenderer (batch ({ "--shard", "1/2", "--skip-existing" }, inputs, out));
+
+    EXPECT_EQ (run.exitStatus, 2);
+    EXPECT_EQ (run.err, "quintarelo-render: " + pathOf (out.getChildFile ("a.wav")) + ": made with rate 48000 Hz, not this run's 44100 Hz" + keepsOnlyLikeThis);
+    EXPECT_EQ (namesIn (out), std::vector<std::string> { "a.wav" });
+}
+
+// Outside a batch too.
+TEST (Resume, RefusesASingleFileMadeWithOtherOptions)
+{
+    ScratchFolder scratch;
+    const auto input = pathOf (writeHits (scratch.get ("groove.mid"), 0, 3));
+    const auto output = scratch.path ("groove.wav");
+    ASSERT_EQ (runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--bits", "32", input, output }).exitStatus, 0);
+    const auto before = bytesOf (scratch.get ("groove.wav"));
+
+    const auto run = runRenderer ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--skip-existing", input, output });
+
+    EXPECT_EQ (run.exitStatus, 2);
+    EXPECT_EQ (run.err, "quintarelo-render: " + output + ": made with bits 32, not this run's 24" + keepsOnlyLikeThis);
+    EXPECT_TRUE (bytesOf (scratch.get ("groove.wav")) == before);
+}
+
+// An output that another program made, or an older version that kept no record, cannot be
+// told from one made otherwise: it is refused, not kept.
+TEST (Resume, RefusesOutputsWithoutARecord)
+{
+    const auto byTheFramework = [] (const juce::File& file) {
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 44100, 2, 24, {}, 0));
+        juce::AudioBuffer<float> silence (2, 100);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer (silence, 0, 100);
+    };
+
+    const auto pictureByTheFramework = [] (const juce::File& file) {
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 4, 4, true), stream);
+    };
+
+    const auto text = [] (const juce::File& file) { file.replaceWithText ("kept"); };
+
+    const std::vector<std::pair<const char*, std::function<void (const juce::File&)>>> makers {
+        { "a.wav", byTheFramework }, { "a.wav", text }, { "a.png", pictureByTheFramework }
+    };
+
+    for (const auto& [name, make] : makers)
+    {
+        SCOPED_TRACE (name);
+        ScratchFolder scratch;
+        const auto inputs = twoInputs (scratch);
+        const auto out = scratch.get ("out");
+        out.createDirectory();
+        make (out.getChildFile (name));
+
+        const auto run = runRenderer (batch ({ "--picture", "--skip-existing" }, inputs, out));
+
+        EXPECT_EQ (run.exitStatus, 2);
+        EXPECT_EQ (run.err, "quintarelo-render: " + pathOf (out.getChildFile (name))
+                                + ": has no record of the options it was made with (another program's file, or an older version's)" + keepsOnlyLikeThis);
+        EXPECT_EQ (namesIn (out), std::vector<std::string> { name });
+    }
 }

@@ -1,5 +1,6 @@
 // quintarelo-render: plays Standard MIDI Files through a VST 3 instrument into WAV and FLAC files.
 
+#include "KeptOutputs.h"
 #include "OutputDestination.h"
 #include "OutputsOverInputs.h"
 #include "RenderBatch.h"
@@ -47,6 +48,7 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     refuseOutputsOverInputs ({ target });
     refuseOutputsNamedTwice ({ target });
     refuseUnnamedFormat (target.output);
+    refuseKeepingOutputsMadeOtherwise ({ target }, options, instruments);
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
     const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying,

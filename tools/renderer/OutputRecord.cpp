@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <memory>
+#include <vector>
 
 namespace quintarelo::render
 {
@@ -19,6 +20,27 @@ juce::String blocksOf (const RenderOptions& options)
 {
     const auto frames = juce::String (options.blockSize) + " frames";
     return options.fixedBlocks ? "fixed, " + frames : "at most " + frames + ", ending at events";
+}
+
+using Fields = std::vector<std::pair<juce::String, juce::String>>;
+
+Fields fieldsOf (const juce::String& options)
+{
+    Fields fields;
+
+    for (const auto& line : juce::StringArray::fromLines (options))
+        fields.emplace_back (line.upToFirstOccurrenceOf (": ", false, false), line.fromFirstOccurrenceOf (": ", false, false));
+
+    return fields;
+}
+
+const juce::String* valueOf (const Fields& fields, const juce::String& name)
+{
+    for (const auto& [fieldName, value] : fields)
+        if (fieldName == name)
+            return &value;
+
+    return nullptr;
 }
 
 std::optional<OutputRecord> ifMadeByThisProgram (const OutputRecord& record)
@@ -66,4 +88,25 @@ std::optional<OutputRecord> readRecord (const juce::File& file)
     return ifMadeByThisProgram ({ text (SF_STR_SOFTWARE), text (SF_STR_COMMENT) });
 }
 
+juce::String differenceBetween (const OutputRecord& there, const OutputRecord& here)
+{
+    const auto fieldsThere = fieldsOf (there.options), fieldsHere = fieldsOf (here.options);
+
+    for (const auto& [name, value] : fieldsHere)
+    {
+        const auto* valueThere = valueOf (fieldsThere, name);
+
+        if (valueThere == nullptr)
+            return "no record of its " + name + ", where this run's is " + value;
+
+        if (*valueThere != value)
+            return name + " " + *valueThere + ", not this run's " + value;
+    }
+
+    for (const auto& [name, value] : fieldsThere)
+        if (valueOf (fieldsHere, name) == nullptr)
+            return name + " " + value + ", which this run does not know";
+
+    return {};
+}
 } // namespace quintarelo::render

@@ -168,7 +168,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
         valueOption ("--picture", line.picture, picture, "OUT.png");
 
     app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
-    app->add_flag ("--skip-existing", options.skipExisting, "write only the outputs that do not exist yet, to resume a batch")->check (takesNoValue);
+    app->add_flag ("--skip-existing", options.skipExisting, "keep the outputs that exist, made with these options, and write the\nothers, to resume a batch")->check (takesNoValue);
     valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR", "DIR");
     valueOption ("--files-from", line.inputList, "with --out-dir, render the files LIST names too, one path a line\n(\"-\": standard input)", "LIST");
     valueOption ("--shard", line.shard, "with --out-dir, render only the K-th of N fixed shares of the inputs\n(K from 0 to N - 1): those at K, K + N, K + 2N... in the list", "K/N")
