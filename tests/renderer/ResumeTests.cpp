@@ -1,6 +1,7 @@
 // What each output records of the options that made it, and resumes with --skip-existing that
 // keep only outputs those same options would make: a resume with other options, or over a file
-// without a record, is refused before anything is rendered.
+// without a record, is refused before anything is rendered; a symbolic link that leads nowhere
+// is kept as an output that exists.
 
 #include "OutputRecord.h"
 #include "RendererRun.h"
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <regex>
+#include <unistd.h>
 
 using namespace quintarelo::test;
 
@@ -203,5 +205,44 @@ TEST (Resume, RefusesOutputsWithoutARecord)
         EXPECT_EQ (run.err, "quintarelo-render: " + pathOf (out.getChildFile (name))
                                 + ": has no record of the options it was made with (another program's file, or an older version's)" + keepsOnlyLikeThis);
         EXPECT_EQ (namesIn (out), std::vector<std::string> { name });
+    }
+}
+
+// A symbolic link that leads nowhere has the output's name: --skip-existing keeps it, as it keeps
+// any output there, a render without either option refuses it before rendering, and --force
+// replaces the link itself, not writing through it.
+TEST (Resume, TakesALinkThatLeadsNowhereForAnOutputThere)
+{
+    struct Case
+    {
+        const char* option;
+        int exitStatus;
+        bool linkKept;
+        std::string line;
+    };
+
+    for (const auto& [option, exitStatus, linkKept, line] : { Case { "--skip-existing", 0, true, ": exists, kept (--skip-existing)\n" },
+                                                              Case { nullptr, 1, true, ": already exists (--force replaces it)\n" },
+                                                              Case { "--force", 0, false, "" } })
+    {
+        SCOPED_TRACE (option != nullptr ? option : "neither option");
+        ScratchFolder scratch;
+        const auto output = scratch.get ("groove.wav");
+        ASSERT_EQ (::symlink (scratch.path ("archive/groove.wav").c_str(), pathOf (output).c_str()), 0);
+
+        std::vector<std::string> arguments { "--plugin", QUINTARELO_BUNDLE_PATH, pathOf (writeHits (scratch.get ("groove.mid"), 0, 3)), pathOf (output) };
+
+        if (option != nullptr)
+            arguments.insert (arguments.begin(), option);
+
+        const auto run = runRenderer (arguments);
+        EXPECT_EQ (run.exitStatus, exitStatus) << run.err;
+        EXPECT_EQ (output.isSymbolicLink(), linkKept);
+        EXPECT_FALSE (scratch.get ("archive").exists()) << "written through the link";
+
+        if (linkKept)
+            EXPECT_EQ ((exitStatus == 0 ? run.out : run.err), (exitStatus == 0 ? "" : "quintarelo-render: ") + pathOf (output) + line);
+        else
+            EXPECT_GT (readWav (output).audio.getNumSamples(), 0);
     }
 }

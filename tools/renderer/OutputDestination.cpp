@@ -49,6 +49,12 @@ bool leadsThroughADescriptorLink (const juce::File& file)
 
 juce::String alreadyExists (const juce::File& target) { return target.getFullPathName() + ": already exists (--force replaces it)"; }
 
+bool nameIsTaken (const juce::File& file)
+{
+    struct stat status = {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0;
+}
+
 bool namesAStream (const juce::File& file)
 {
     struct stat status = {};
@@ -106,7 +112,7 @@ OutputKind checkOutputDestination (const juce::File& target, bool replaceExistin
     if (! folder.isDirectory())
         throw RenderFailure (name + ": the folder " + folder.getFullPathName() + " does not exist");
 
-    if (target.exists() && ! replaceExisting)
+    if (nameIsTaken (target) && ! replaceExisting)
         throw RenderFailure (alreadyExists (target));
 
     return OutputKind::file;

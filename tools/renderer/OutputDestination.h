@@ -30,6 +30,10 @@ std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output);
 // whatever name.
 bool writesIntoStandardOutput (const FileArgument& output);
 
+// Whether something has the name: a file, a folder, a stream, or a symbolic link, even one that
+// leads nowhere.
+bool nameIsTaken (const juce::File& file);
+
 // The line for an output that exists when replacing was not asked for.
 juce::String alreadyExists (const juce::File& target);
 

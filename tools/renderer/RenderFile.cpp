@@ -51,7 +51,7 @@ struct PlannedOutput
             return;
 
         kind = name.isStandardStream() ? OutputKind::stream : checkOutputDestination (name.file, options.force || options.skipExisting);
-        wanted = ! (options.skipExisting && kind == OutputKind::file && name.file.exists());
+        wanted = ! (options.skipExisting && kind == OutputKind::file && nameIsTaken (name.file));
     }
 
     std::unique_ptr<OutputFile> open (const RenderOptions& options, juce::int64 expectedBytes) const
