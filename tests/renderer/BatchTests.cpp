@@ -11,6 +11,7 @@
 #include <csignal>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -237,7 +238,8 @@ TEST (Batch, RendersTheFilesAListNames)
 }
 
 // Outputs that exist are kept as they are, so that an interrupted batch can be run again; the
-// files with none of their outputs, or only some, are rendered as a fresh batch renders them.
+// files with none of their outputs, or only some, are rendered as a fresh batch renders them, and
+// each file's line says which were kept and which written.
 TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
 {
     ScratchFolder folder;
@@ -265,9 +267,15 @@ TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
         kept[name] = inodeOf (resumed.getChildFile (name));
     }
 
-    const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing" }));
+    // One job, so that the lines come in the order of the inputs.
+    const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing", "--jobs", "1" }));
     EXPECT_EQ (run.exitStatus, 0) << run.err;
-    EXPECT_EQ (run.out.substr (0, run.out.find ('\n')), pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)");
+
+    const auto in = [&resumed] (const char* name) { return pathOf (resumed.getChildFile (name)); };
+    const auto keptLine = ": exists, kept \\(--skip-existing\\)";
+    const std::regex lines (in ("g0.wav") + keptLine + "\n" + in ("g1.wav") + keptLine + "; " + in ("g1.png") + ": written\n" + in ("g2.wav")
+                            + ": [^\n]*x real time; " + in ("g2.png") + keptLine + "\n" + in ("g3.wav") + ": [^\n]*x real time\n");
+    EXPECT_TRUE (std::regex_match (run.out, lines)) << run.out;
 
     for (const auto& [name, inode] : kept)
         EXPECT_EQ (inodeOf (resumed.getChildFile (name)), inode) << name << " was not kept";

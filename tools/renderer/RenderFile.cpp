@@ -206,6 +206,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     RenderSummary summary;
     summary.output = target.output.name();
+    summary.picture = target.picture.isGiven() ? target.picture.name() : juce::String();
+    summary.outputKept = ! audio.wanted;
+    summary.pictureKept = target.picture.isGiven() && ! pictured.wanted;
     summary.numFrames = totalFrames;
     summary.sampleRate = sampleRate;
     summary.bits = options.bits;
