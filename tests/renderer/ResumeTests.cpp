@@ -152,6 +152,27 @@ TEST (Resume, RefusesAShareWhenAnotherShareWasMadeWithOtherOptions)
     EXPECT_EQ (namesIn (out), std::vector<std::string> { "a.wav" });
 }
 
+// The instrument is known by what its factory says of it: the same bundle reached through a
+// linked folder is the same instrument, and what it made is kept.
+TEST (Resume, KnowsTheInstrumentByItselfNotByItsPath)
+{
+    ScratchFolder scratch;
+    const auto inputs = twoInputs (scratch);
+    const auto out = scratch.get ("out");
+    out.createDirectory();
+    ASSERT_EQ (runRenderer (batch ({}, inputs, out)).exitStatus, 0);
+    out.getChildFile ("b.wav").deleteFile();
+    const juce::File bundle (QUINTARELO_BUNDLE_PATH);
+    ASSERT_EQ (::symlink (pathOf (bundle.getParentDirectory()).c_str(), scratch.path ("linked").c_str()), 0);
+    const auto linked = pathOf (scratch.get ("linked").getChildFile (bundle.getFileName()));
+
+    const auto run = runRenderer (batch ({ "--skip-existing", "--plugin", linked }, inputs, out));
+
+    EXPECT_EQ (run.exitStatus, 0) << run.err;
+    EXPECT_EQ (run.out.substr (0, run.out.find ('\n')), pathOf (out.getChildFile ("a.wav")) + ": exists, kept (--skip-existing)");
+    EXPECT_EQ (namesIn (out), (std::vector<std::string> { "a.wav", "b.wav" }));
+}
+
 // Outside a batch too.
 TEST (Resume, RefusesASingleFileMadeWithOtherOptions)
 {
