@@ -246,6 +246,11 @@ protected:
 // render fails with one line, leaving nothing of its own.
 TEST_P (HiddenOutput, NeverReplacesAFileThatAppearedWithoutForce)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    if (GetParam().place == Place::withoutProc)
+        GTEST_SKIP() << "without /proc, AddressSanitizer cannot find the stack's bounds, and takes the exception a failed render throws for an overflow of it";
+#endif
+
     const ScratchFolder errors;
     const auto pid = startRendererUnder (command, renderArguments (longRender, input, output), errors.get ("stderr"));
     ASSERT_GT (pid, 0);
