@@ -23,15 +23,18 @@ done
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
 # the framework's VST 3 wrapper (framework-fixes/). The renderer reads its options with CLI11,
 # and help2man makes its man page of its --help. It writes FLAC through libsndfile, whose soname
-# is the same in Debian 12 and 13, where libFLAC's is not.
-packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config libcli11-dev help2man libsndfile1-dev)
+# is the same in Debian 12 and 13, where libFLAC's is not. It reads the record of the options in
+# its pictures with libpng and checksums the chunks it adds with zlib, both of which the framework
+# builds against too.
+packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config libcli11-dev help2man libsndfile1-dev
+          libpng-dev zlib1g-dev)
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 if [[ -f $root/build/juce-7.0.5/complete ]]; then
     # The private copy of Debian 12's JUCE (scripts/fetch-juce.sh) brings the framework's sources,
     # not the libraries and headers they build against, which Debian 12's package depends on.
-    packages+=(libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+    packages+=(libfreetype-dev libjpeg-dev
                libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev)
 else
     packages+=(juce-modules-source)

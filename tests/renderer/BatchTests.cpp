@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <optional>
+#include <regex>
 #include <sched.h>
+#include <sys/stat.h>
 
 using namespace quintarelo::test;
 using namespace std::string_literals;
@@ -265,7 +268,8 @@ TEST (Batch, RendersTheFilesAListNames)
 }
 
 // Outputs that exist are kept as they are, so that an interrupted batch can be run again; the
-// files with none of their outputs, or only some, are rendered as a fresh batch renders them.
+// files with none of their outputs, or only some, are rendered as a fresh batch renders them, and
+// each file's line says which were kept and which written.
 TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
 {
     ScratchFolder folder;
@@ -279,16 +283,34 @@ TEST (Batch, WithSkipExistingKeepsWhatIsThereAndRendersTheRest)
 
     ASSERT_EQ (runRenderer (batchArguments (inputs, fresh, { "--picture" })).exitStatus, 0);
 
-    // g0 done, g1 without its picture, g2 its picture alone, g3 not begun.
-    for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
-        writeFile (resumed.getChildFile (name), juce::MemoryBlock ("kept", 4));
+    // g0 done, g1 without its picture, g2 its picture alone, g3 not begun, as the fresh batch made them.
+    const auto inodeOf = [] (const juce::File& file) {
+        struct stat status = {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
+    };
 
-    const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing" }));
+    std::map<std::string, ino_t> kept;
+
+    for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
+    {
+        fresh.getChildFile (name).copyFileTo (resumed.getChildFile (name));
+        kept[name] = inodeOf (resumed.getChildFile (name));
+    }
+
+    // One job, so that the lines come in the order of the inputs.
+    const auto run = runRenderer (batchArguments (inputs, resumed, { "--picture", "--skip-existing", "--jobs", "1" }));
     EXPECT_EQ (run.exitStatus, 0) << run.err;
-    EXPECT_NE (run.out.find (pathOf (resumed.getChildFile ("g0.wav")) + ": exists, kept (--skip-existing)\n"), std::string::npos) << run.out;
 
-    for (const auto* name : { "g0.wav", "g0.png", "g1.wav", "g2.png" })
-        EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == juce::MemoryBlock ("kept", 4)) << name << " was not kept";
+    const auto in = [&resumed] (const char* name) { return pathOf (resumed.getChildFile (name)); };
+    const auto keptLine = ": exists, kept \\(--skip-existing\\)";
+    const std::regex lines (in ("g0.wav") + keptLine + "\n" + in ("g1.wav") + keptLine + "; " + in ("g1.png") + ": written\n" + in ("g2.wav")
+                            + ": [^\n]*x real time; " + in ("g2.png") + keptLine + "\n" + in ("g3.wav") + ": [^\n]*x real time\n");
+    EXPECT_TRUE (std::regex_match (run.out, lines)) << run.out;
+
+    for (const auto& [name, inode] : kept)
+        EXPECT_EQ (inodeOf (resumed.getChildFile (name)), inode) << name << " was not kept";
+
+    EXPECT_EQ (namesIn (resumed), namesIn (fresh));
 
     for (const auto* name : { "g1.png", "g2.wav", "g3.wav", "g3.png" })
         EXPECT_TRUE (bytesOf (resumed.getChildFile (name)) == bytesOf (fresh.getChildFile (name))) << name << " differs from a fresh batch's";

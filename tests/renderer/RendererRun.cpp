@@ -122,8 +122,14 @@ RunResult runCommand (const std::vector<std::string>& command)
 
 pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError, const juce::File& standardOutput)
 {
+    return startRendererUnder ({}, arguments, standardError, standardOutput);
+}
+
+pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const juce::File& standardError,
+                          const juce::File& standardOutput)
+{
     const auto pathOr = [] (const juce::File& file) { return file == juce::File() ? std::string ("/dev/null") : pathOf (file); };
-    return spawn ({ {}, arguments, {}, {} }, pathOr (standardOutput), pathOr (standardError));
+    return spawn ({ command, arguments, {}, {} }, pathOr (standardOutput), pathOr (standardError));
 }
 
 RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,

@@ -34,6 +34,10 @@ RunResult runCommand (const std::vector<std::string>& command);
 // Starts the renderer without waiting; its output and its errors go to /dev/null unless files
 // are given for them.
 pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {}, const juce::File& standardOutput = {});
+
+// The same, as an argument of a command, as runRendererUnder runs it.
+pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const juce::File& standardError,
+                          const juce::File& standardOutput = {});
 RunResult waitForRenderer (pid_t pid);
 
 // Waits up to 20 seconds for the process to have numFiles regular files open in the folder, named

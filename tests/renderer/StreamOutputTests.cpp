@@ -296,11 +296,17 @@ void PrintTo (const ClosedStreams& c, std::ostream* os) { *os << c.name; }
 std::string inputIn (const ScratchFolder& folder) { return pathOf (writeHits (folder.get ("in.mid"), 0, 6)); }
 
 // A batch that prints a line for each of thousands of files, far more than a pipe or a socket
-// holds: every output already there, kept, or every input missing.
+// holds: every output already there, kept, or every input missing. The kept ones are links to one
+// render made with the options the case runs with, which a resume keeps.
 std::vector<std::string> thousandsOfLines (const ScratchFolder& folder, bool outputsThere)
 {
     const auto out = folder.get ("out");
     out.createDirectory();
+    const auto made = folder.get ("made.wav");
+
+    if (outputsThere)
+        EXPECT_EQ (runRenderer (renderArguments (writeHits (folder.get ("made.mid"), 0, 2), pathOf (made))).exitStatus, 0);
+
     juce::String list;
 
     for (int i = 0; i < 3000; ++i)
@@ -309,7 +315,7 @@ std::vector<std::string> thousandsOfLines (const ScratchFolder& folder, bool out
         list << folder.path ("in/" + name + ".mid") << "\n";
 
         if (outputsThere)
-            writeFile (out.getChildFile (name + ".wav"), {});
+            EXPECT_EQ (::link (pathOf (made).c_str(), pathOf (out.getChildFile (name + ".wav")).c_str()), 0);
     }
 
     const auto listFile = writeFile (folder.get ("list.txt"), juce::MemoryBlock (list.toRawUTF8(), list.getNumBytesAsUTF8()));

@@ -23,11 +23,11 @@ using namespace quintarelo::test;
 
 namespace
 {
-juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
+juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, int bits, int blockSize, const juce::StringPairArray& metadata = {})
 {
     juce::MemoryBlock bytes;
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::MemoryOutputStream (bytes, false), fixtureRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        new juce::MemoryOutputStream (bytes, false), fixtureRate, (unsigned int) audio.getNumChannels(), bits, metadata, 0));
     EXPECT_NE (writer, nullptr);
     writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples())); });
     writer.reset();
@@ -205,6 +205,36 @@ TEST (SampleConversion, GivesEachSampleTheNearestIntegerOfItsBits)
     }
 }
 
+// The record of the options as JUCE writes metadata, into a LIST/INFO chunk before the samples:
+// texts of odd and even lengths, padded, and one past ASCII. JUCE also adds a sampler chunk of
+// zeros to any file it is given metadata for, which says nothing and the renderer leaves out.
+TEST (WavFileWriter, WritesTheRecordAsTheFrameworkWritesItsMetadata)
+{
+    for (const auto& [software, options] : { std::pair { "quintarelo-render 1.0.0", "rate: 44100 Hz\nbits: 24" },
+                                             std::pair { "quintarelo-render 10.0", "instrument: Schlagzeug für Übungen" } })
+        for (const int bits : { 16, 32 })
+            for (const int numChannels : { 2, 6 })
+            {
+                SCOPED_TRACE (std::string (options) + ", " + std::to_string (bits) + " bits, " + std::to_string (numChannels) + " channels");
+                const auto audio = awkwardSamples (numChannels, 301, bits + numChannels);
+                juce::StringPairArray metadata;
+                metadata.set (juce::WavAudioFormat::riffInfoSoftware, juce::CharPointer_UTF8 (software));
+                metadata.set (juce::WavAudioFormat::riffInfoComment2, juce::CharPointer_UTF8 (options));
+                const OutputRecord record { juce::CharPointer_UTF8 (software), juce::CharPointer_UTF8 (options) };
+
+                const Wav written (wavWrittenByTheRenderer (audio, bits, 100, fastestStereoPacking(), record));
+                const Wav framework (writtenByTheFramework (audio, bits, 100, metadata));
+                EXPECT_TRUE (written.layout.wellFormed);
+                EXPECT_EQ (written.layout.riffSize, written.file.getSize() - 8);
+                EXPECT_TRUE (sameBytes (written.chunk ("LIST"), framework.chunk ("LIST")));
+
+                auto ids = written.chunkIds();
+                ASSERT_GE (ids.size(), 2u);
+                EXPECT_EQ (ids[ids.size() - 2], "LIST") << "the record comes just before the samples";
+                EXPECT_TRUE (sameBytes (written.chunk ("data"), expectedSamples (audio, bits)));
+            }
+}
+
 // Blocks longer than the writer turns over at once, and one that ends mid-way through a pass.
 TEST (WavFileWriter, WritesLongBlocksAsShortOnes)
 {
@@ -243,13 +273,15 @@ TEST (WavFileWriter, WritesTheHeaderAgainWhenTheLengthDiffers)
 }
 
 // A file past 4 GiB of samples is too big to write here, so its header alone is read back by the
-// framework's reader, which must find the 64-bit length and the format in it.
+// framework's reader, which must find the 64-bit length, the format and the record in it.
 TEST (WavFileWriter, HeadersOfFilesPastFourGibibytesGiveTheirLengthInSixtyFourBits)
 {
     for (const auto& format : { WavFormat { 48000.0, 2, 24 }, WavFormat { 96000.0, 1, 32 }, WavFormat { 44100.0, 6, 16 } })
     {
         const auto numFrames = (juce::uint64) 0x100000000ULL / (juce::uint64) format.bytesPerFrame() + 7;
-        const auto header = wavHeader (format, numFrames);
+        juce::StringPairArray record;
+        record.set ("ICMT", "rate: 48000 Hz");
+        const auto header = wavHeader (format, numFrames, listInfoChunk (record));
         std::unique_ptr<juce::AudioFormatReader> reader (
             juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (header, false), true));
 
@@ -260,5 +292,6 @@ TEST (WavFileWriter, HeadersOfFilesPastFourGibibytesGiveTheirLengthInSixtyFourBi
         EXPECT_EQ ((int) reader->bitsPerSample, format.bits);
         EXPECT_EQ (reader->usesFloatingPointData, format.bits == 32);
         EXPECT_EQ (reader->sampleRate, format.sampleRate);
+        EXPECT_EQ (reader->metadataValues["ICMT"], "rate: 48000 Hz");
     }
 }

@@ -10,11 +10,12 @@
 
 namespace quintarelo::test
 {
-juce::MemoryBlock wavWrittenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize, render::StereoPacking packing)
+juce::MemoryBlock wavWrittenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize, render::StereoPacking packing,
+                                           const render::OutputRecord& record)
 {
     juce::MemoryBlock bytes;
     InOrderStream stream (bytes);
-    render::WavFileWriter writer (stream, { fixtureRate, audio.getNumChannels(), bits }, (juce::uint64) audio.getNumSamples(), packing);
+    render::WavFileWriter writer (stream, { fixtureRate, audio.getNumChannels(), bits }, (juce::uint64) audio.getNumSamples(), packing, record);
     writeInBlocks (audio, blockSize, [&] (const auto& block) { EXPECT_TRUE (writer.write (block)); });
     EXPECT_TRUE (writer.finish());
     stream.flush();

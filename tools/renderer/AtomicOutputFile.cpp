@@ -3,16 +3,16 @@
 #include "EscapedName.h"
 #include "OutputDestination.h"
 #include "RenderOptions.h"
+#include "TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <linux/falloc.h>
 #include <mutex>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,14 +80,6 @@ void forgetPending (int slot)
         pendingInUse[slot].store (0, std::memory_order_release);
 }
 
-// A hidden name beside the target, as the framework names its temporary files, drawn afresh
-// for each try at one that nothing has yet.
-std::string hiddenNameFor (const FileArgument& target)
-{
-    const std::filesystem::path name (target.fileName());
-    return "." + name.stem().string() + "_temp" + juce::String::toHexString ((int) std::random_device()()).toStdString() + name.extension().string();
-}
-
 constexpr int triesAtAFreeName = 100;
 
 // Where a file without a name can be named from: linkat with AT_EMPTY_PATH wants a privilege
@@ -112,6 +104,23 @@ AtomicOutputFile::Descriptor::~Descriptor()
         ::close (number);
 }
 
+void AtomicOutputFile::HiddenName::moveTo (const std::string& folderPath, const std::string& newName)
+{
+    // The new name's slot first, so that no moment leaves the file without one.
+    const auto previousSlot = signalSlot;
+    name = newName;
+    signalSlot = name.empty() ? -1 : rememberPending (folderPath + "/" + name);
+    forgetPending (previousSlot);
+}
+
+void AtomicOutputFile::HiddenName::remove()
+{
+    if (! name.empty())
+        ::unlinkat (folder, name.c_str(), 0);
+
+    moveTo ({}, {});
+}
+
 AtomicOutputFile::AtomicOutputFile (const FileArgument& targetFile, bool replace, juce::int64 expectedBytes)
     : target (targetFile), replaceExisting (replace)
 {
@@ -123,6 +132,8 @@ AtomicOutputFile::AtomicOutputFile (const FileArgument& targetFile, bool replace
     if (folder.number < 0)
         cannotWrite();
 
+    hidden.folder = folder.number;
+
     file.number = ::openat (folder.number, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
 
     if (file.number >= 0 && ! canBeNamed (file.number))
@@ -131,11 +142,22 @@ AtomicOutputFile::AtomicOutputFile (const FileArgument& targetFile, bool replace
         file.number = -1;
     }
 
-    if (file.number < 0)
+    // Locked from the start: it may get a hidden name on its way into place.
+    if (file.number >= 0)
+        markAsBeingWritten (file.number);
+    else
         openUnderAHiddenName();
 
     if (file.number < 0)
         cannotWrite();
+
+    if (! hidden.name.empty())
+    {
+        placing = Placing::renamingOver;
+
+        if (! replaceExisting)
+            chooseHowToPlaceWithoutReplacing();
+    }
 
     // Without the size changing, so that the file still grows from the start, and never past
     // what is written, so that no block is left reserved beyond the end. A file system that
@@ -146,13 +168,7 @@ AtomicOutputFile::AtomicOutputFile (const FileArgument& targetFile, bool replace
     stream = std::make_unique<DescriptorOutputStream> (file.number, DescriptorOutputStream::Writes::atPosition);
 }
 
-AtomicOutputFile::~AtomicOutputFile()
-{
-    if (! hiddenName.empty())
-        ::unlinkat (folder.number, hiddenName.c_str(), 0);
-
-    forgetPending (signalSlot);
-}
+AtomicOutputFile::~AtomicOutputFile() = default;
 
 void AtomicOutputFile::fail (const juce::String& what) const
 {
@@ -161,30 +177,79 @@ void AtomicOutputFile::fail (const juce::String& what) const
 
 void AtomicOutputFile::openUnderAHiddenName()
 {
-    takeHiddenName ([this] (const char* name) {
+    const auto makeLocked = [this] (const char* name) {
         file.number = ::openat (folder.number, name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-        return file.number >= 0;
-    });
+
+        if (file.number < 0)
+            return false;
+
+        // A run that removes abandoned files may have come between the making and the lock: it
+        // holds a lock of its own on the file then, or has removed it. Another name will do.
+        if (markAsBeingWritten (file.number) && isNamed (folder.number, name, file.number))
+            return true;
+
+        ::close (file.number);
+        file.number = -1;
+        errno = EEXIST;
+        return false;
+    };
+
+    // A run that writes hidden files into a folder clears it of those that are abandoned; the
+    // others need not read a folder that may hold many files.
+    removeAbandonedFilesOnce (folder.number);
+    hidden.moveTo (target.folder(), underAFreshName (makeLocked));
 }
 
-bool AtomicOutputFile::takeHiddenName (const std::function<bool (const char* name)>& makeUnder)
+// Some file systems can rename without replacing, some can only link (FUSE's often cannot rename
+// so, sshfs and bindfs among them), and some can do neither (FAT): the file is moved to a second
+// hidden name as it will be put in place, to learn which before anything is rendered.
+void AtomicOutputFile::chooseHowToPlaceWithoutReplacing()
+{
+    const auto isUnsupported = [] (int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; };
+    const auto first = hidden.name;
+
+    if (const auto moved = underAFreshName ([&] (const char* name) {
+            return ::renameat2 (folder.number, first.c_str(), folder.number, name, RENAME_NOREPLACE) == 0;
+        });
+        ! moved.empty())
+    {
+        hidden.moveTo (target.folder(), moved);
+        placing = Placing::renamingWithoutReplacing;
+        return;
+    }
+
+    if (! isUnsupported (errno))
+        fail ("cannot write in " + escapedName (target.folder()));
+
+    if (const auto linked = underAFreshName ([&] (const char* name) { return ::linkat (folder.number, first.c_str(), folder.number, name, 0) == 0; });
+        ! linked.empty())
+    {
+        ::unlinkat (folder.number, linked.c_str(), 0);
+        placing = Placing::linkingThenUnlinking;
+        return;
+    }
+
+    if (! isUnsupported (errno) && errno != EPERM)
+        fail ("cannot write in " + escapedName (target.folder()));
+
+    throw RenderFailure (target.name() + ": this file system can neither rename a file without replacing one nor link it, "
+                                         "so a file that appeared there during the render would be replaced; --force allows that");
+}
+
+std::string AtomicOutputFile::underAFreshName (const std::function<bool (const char* name)>& makeUnder) const
 {
     for (int i = 0; i < triesAtAFreeName; ++i)
     {
-        const auto name = hiddenNameFor (target);
+        const auto name = temporaryNameFor (target.fileName());
 
         if (makeUnder (name.c_str()))
-        {
-            hiddenName = name;
-            signalSlot = rememberPending (target.folder() + "/" + name);
-            return true;
-        }
+            return name;
 
         if (errno != EEXIST)
-            return false;
+            return {};
     }
 
-    return false;
+    return {};
 }
 
 void AtomicOutputFile::finishWriting()
@@ -200,10 +265,13 @@ void AtomicOutputFile::finishWriting()
 
 void AtomicOutputFile::putInPlace()
 {
-    if (hiddenName.empty())
-        linkIntoPlace();
-    else
-        renameIntoPlace();
+    switch (placing)
+    {
+        case Placing::linkingTheUnnamedFile: linkIntoPlace(); break;
+        case Placing::renamingOver: renameIntoPlace (0); break;
+        case Placing::renamingWithoutReplacing: renameIntoPlace (RENAME_NOREPLACE); break;
+        case Placing::linkingThenUnlinking: linkThenUnlink(); break;
+    }
 
     // The name is only as durable as the folder's entry for it.
     if (! madeDurable (folder.number))
@@ -223,19 +291,40 @@ void AtomicOutputFile::linkIntoPlace()
         throw RenderFailure (alreadyExists (target));
 
     // A link cannot replace a name, a rename can: the file goes there through a hidden name.
-    if (! takeHiddenName ([&] (const char* name) { return ::linkat (AT_FDCWD, source.c_str(), folder.number, name, AT_SYMLINK_FOLLOW) == 0; }))
+    hidden.moveTo (target.folder(),
+                   underAFreshName ([&] (const char* name) { return ::linkat (AT_FDCWD, source.c_str(), folder.number, name, AT_SYMLINK_FOLLOW) == 0; }));
+
+    if (hidden.name.empty())
         fail ("could not be put in place");
 
-    renameIntoPlace();
+    renameIntoPlace (0);
 }
 
-void AtomicOutputFile::renameIntoPlace()
+void AtomicOutputFile::renameIntoPlace (unsigned int flags)
 {
-    if (::renameat (folder.number, hiddenName.c_str(), folder.number, target.fileName().c_str()) != 0)
-        fail ("could not be put in place");
+    if (::renameat2 (folder.number, hidden.name.c_str(), folder.number, target.fileName().c_str(), flags) != 0)
+    {
+        if (errno == EEXIST && (flags & RENAME_NOREPLACE) != 0)
+            throw RenderFailure (alreadyExists (target));
 
-    hiddenName.clear();
-    forgetPending (signalSlot);
-    signalSlot = -1;
+        fail ("could not be put in place");
+    }
+
+    hidden.moveTo ({}, {});
+}
+
+// Between the two the file has both names; a run that finds the hidden one abandoned removes
+// just that name.
+void AtomicOutputFile::linkThenUnlink()
+{
+    if (::linkat (folder.number, hidden.name.c_str(), folder.number, target.fileName().c_str(), 0) != 0)
+    {
+        if (errno == EEXIST)
+            throw RenderFailure (alreadyExists (target));
+
+        fail ("could not be put in place");
+    }
+
+    hidden.remove();
 }
 } // namespace quintarelo::render

@@ -13,7 +13,7 @@ namespace
 constexpr int framesPerSlice = 4096;
 } // namespace
 
-FlacFileWriter::FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFramesToWrite)
+FlacFileWriter::FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFramesToWrite, const OutputRecord& record)
     : numChannels (format.numChannels), bits (format.bits), numFrames (numFramesToWrite), output (stream, (juce::uint64) numFrames),
       channels ((size_t) numChannels), interleaved ((size_t) (numChannels * framesPerSlice)), integers ((size_t) (numChannels * framesPerSlice))
 {
@@ -28,6 +28,13 @@ FlacFileWriter::FlacFileWriter (juce::OutputStream& stream, const WavFormat& for
     // It refuses some formats only then, saying nothing of it but writing nothing.
     if (file != nullptr)
     {
+        // Before the header, which holds them.
+        if (! record.isEmpty())
+        {
+            sf_set_string (file.get(), SF_STR_SOFTWARE, record.software.toRawUTF8());
+            sf_set_string (file.get(), SF_STR_COMMENT, record.options.toRawUTF8());
+        }
+
         sf_command (file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
 
         if (! output.hasWrittenHeader())

@@ -2,6 +2,7 @@
 
 #include "AudioFileWriter.h"
 #include "FlacStreamOutput.h"
+#include "OutputRecord.h"
 #include "WavHeader.h"
 
 #include <juce_core/juce_core.h>
@@ -24,8 +25,9 @@ public:
     // write is to be given. The stream must outlive the writer. A stream that cannot seek back
     // must refuse setPosition; the header then gives no checksum of the samples, which is known
     // only at the end. A format that canWrite refuses writes nothing, and write and finish return
-    // false.
-    FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFrames);
+    // false. The record goes into Vorbis comments (software and comment), to which libsndfile
+    // adds its own name and version after the software's.
+    FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFrames, const OutputRecord& record = {});
 
     bool write (const juce::AudioBuffer<float>& block) override;
 

@@ -25,6 +25,12 @@ void InstrumentSource::waitUntilOpen()
     opened.get();
 }
 
+juce::String InstrumentSource::instrumentIdentity()
+{
+    waitUntilOpen();
+    return bundle->getInstrumentIdentity();
+}
+
 std::unique_ptr<Vst3Instrument> InstrumentSource::create()
 {
     waitUntilOpen();

@@ -20,6 +20,9 @@ public:
     // Throws the RenderFailure that opening the bundle met, if any.
     void waitUntilOpen();
 
+    // The bundle's instrument as Vst3Bundle names it; throws as waitUntilOpen does.
+    juce::String instrumentIdentity();
+
     // A fresh instance, the first one made in advance. Any thread may call it.
     std::unique_ptr<Vst3Instrument> create();
 

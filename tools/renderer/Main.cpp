@@ -1,5 +1,6 @@
 // quintarelo-render: plays Standard MIDI Files through a VST 3 instrument into WAV and FLAC files.
 
+#include "KeptOutputs.h"
 #include "OutputDestination.h"
 #include "OutputsOverInputs.h"
 #include "RenderBatch.h"
@@ -53,6 +54,7 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     refuseOutputsNamedTwice ({ target });
     refuseFolderAsOutput (target.output);
     refuseUnnamedFormat (target.output);
+    refuseKeepingOutputsMadeOtherwise ({ target }, options, instruments);
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
     const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying, [&progress] (double fraction) {

@@ -68,6 +68,12 @@ std::optional<std::string> descriptorLinkReachedBy (const std::string& path)
 
 juce::String alreadyExists (const FileArgument& target) { return target.name() + ": already exists (--force replaces it)"; }
 
+bool nameIsTaken (const std::string& path)
+{
+    struct stat status = {};
+    return ::lstat (path.c_str(), &status) == 0;
+}
+
 bool namesAStream (const std::string& path)
 {
     struct stat status = {};
@@ -150,7 +156,7 @@ OutputKind checkOutputDestination (const FileArgument& target, bool replaceExist
     if (struct stat folder = {}; ! target.isResolved() || ::stat (target.folder().c_str(), &folder) != 0 || ! S_ISDIR (folder.st_mode))
         cannotBeAnOutput (target, "the folder " + escapedName (target.folder()) + " does not exist");
 
-    if (target.exists() && ! replaceExisting)
+    if (nameIsTaken (path) && ! replaceExisting)
         throw RenderFailure (alreadyExists (target));
 
     return OutputKind::file;

@@ -34,6 +34,10 @@ std::optional<StreamIdentity> streamWrittenInto (const FileArgument& output);
 // whatever name.
 bool writesIntoStandardOutput (const FileArgument& output);
 
+// Whether something has the name: a file, a folder, a stream, or a symbolic link, even one that
+// leads nowhere.
+bool nameIsTaken (const std::string& path);
+
 // The line for an output that exists when replacing was not asked for.
 juce::String alreadyExists (const FileArgument& target);
 

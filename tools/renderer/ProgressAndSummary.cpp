@@ -65,8 +65,13 @@ void ProgressBar::erase()
 
 juce::String describe (const RenderSummary& summary)
 {
+    const auto kept = ": exists, kept (--skip-existing)";
+
     if (summary.skipped)
-        return summary.output + ": exists, kept (--skip-existing)";
+        return summary.output + kept;
+
+    if (summary.outputKept)
+        return summary.output + kept + "; " + summary.picture + ": written";
 
     const auto seconds = (double) summary.numFrames / summary.sampleRate;
     juce::StringArray peaks;
@@ -86,6 +91,9 @@ juce::String describe (const RenderSummary& summary)
 
     line << "; " << (summary.renderSeconds > 0.0 ? juce::String (seconds / summary.renderSeconds, 1) : juce::String ("inf"))
          << "x real time";
+
+    if (summary.pictureKept)
+        line << "; " << summary.picture << kept;
 
     return line;
 }

@@ -33,6 +33,9 @@ struct RenderSummary
 {
     juce::String output;  // how messages name it
     bool skipped = false; // every output there already, kept as --skip-existing asks
+    juce::String picture; // how messages name it, where one was asked for
+    // Where only some outputs were there and kept: the render wrote the others.
+    bool outputKept = false, pictureKept = false;
     juce::int64 numFrames = 0;
     double sampleRate = 0.0;
     int bits = 0;
@@ -46,7 +49,8 @@ struct RenderSummary
 };
 
 // One line: length, format, peak level in dBFS per channel, the notes a note map dropped, how
-// many times faster than real time; or that the outputs were kept.
+// many times faster than real time; or that the outputs were kept, or which were kept and which
+// written.
 juce::String describe (const RenderSummary& summary);
 
 // The warning for a file whose samples clipped, empty when none did.

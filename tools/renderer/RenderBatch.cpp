@@ -1,6 +1,7 @@
 #include "RenderBatch.h"
 
 #include "InputList.h"
+#include "KeptOutputs.h"
 #include "OutputsOverInputs.h"
 #include "RenderFile.h"
 
@@ -138,6 +139,8 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 {
     const auto everyTarget = targetsOf (options);
     refuseOutputsOverInputs (everyTarget, options.inputList);
+    // Every share's, so that no share adds to a folder that others filled otherwise.
+    refuseKeepingOutputsMadeOtherwise (everyTarget, options, instruments);
     const auto targets = shareOf (everyTarget, options.shard);
 
     // A share can be empty, when there are fewer inputs than shares.

@@ -5,7 +5,9 @@
 #include "GeneralMidiDrums.h"
 #include "MidiSchedule.h"
 #include "OutputFile.h"
+#include "OutputRecord.h"
 #include "PeakMeter.h"
+#include "PngText.h"
 #include "Render.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
@@ -16,7 +18,7 @@ namespace quintarelo::render
 {
 namespace
 {
-void writePicture (OutputFile& file, const WaveformPicture& picture)
+void writePicture (OutputFile& file, const WaveformPicture& picture, const OutputRecord& record)
 {
     // The framework's font and glyph caches are shared by every thread of a batch, unguarded.
     static std::mutex drawing;
@@ -24,7 +26,15 @@ void writePicture (OutputFile& file, const WaveformPicture& picture)
     const auto image = picture.draw();
     lock.unlock();
 
-    if (! juce::PNGImageFormat().writeImageToStream (image, file.getStream()))
+    juce::MemoryOutputStream png;
+    juce::StringPairArray texts;
+    texts.set ("Software", record.software);
+    texts.set ("Comment", record.options);
+
+    const auto written = juce::PNGImageFormat().writeImageToStream (image, png);
+    const auto recorded = withTexts (png.getMemoryBlock(), texts);
+
+    if (! written || ! file.getStream().write (recorded.getData(), recorded.getSize()))
         throw RenderFailure (file.name() + ": the picture could not be written");
 }
 
@@ -41,7 +51,7 @@ struct PlannedOutput
             return;
 
         kind = name.isStandardStream() ? OutputKind::stream : checkOutputDestination (name, options.force || options.skipExisting);
-        wanted = ! (options.skipExisting && kind == OutputKind::file && name.exists());
+        wanted = ! (options.skipExisting && kind == OutputKind::file && nameIsTaken (name.path()));
     }
 
     std::unique_ptr<OutputFile> open (const RenderOptions& options, juce::int64 expectedBytes) const
@@ -102,6 +112,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     const auto totalFrames = schedule.framesToRender (options.tailSeconds);
     const int numChannels = instrument->getNumOutputChannels();
+    const auto record = recordOf (options, instruments.instrumentIdentity());
 
     const WavFormat format { sampleRate, numChannels, options.bits };
     const auto flac = options.format == SampleFileFormat::flac;
@@ -116,9 +127,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
     std::unique_ptr<AudioFileWriter> writer;
 
     if (audioFile != nullptr && flac)
-        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, totalFrames);
+        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, totalFrames, record);
     else if (audioFile != nullptr)
-        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) totalFrames);
+        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) totalFrames, fastestStereoPacking(), record);
 
     const auto writingFailed = [&audioFile] { return RenderFailure (audioFile->name() + ": writing failed (is the disk full?)"); };
 
@@ -183,7 +194,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
         throw writingFailed();
 
     if (picture)
-        writePicture (*pictureFile, *picture);
+        writePicture (*pictureFile, *picture, record);
 
     std::vector<OutputFile*> outputs;
 
@@ -195,6 +206,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     RenderSummary summary;
     summary.output = target.output.name();
+    summary.picture = target.picture.isGiven() ? target.picture.name() : juce::String();
+    summary.outputKept = ! audio.wanted;
+    summary.pictureKept = target.picture.isGiven() && ! pictured.wanted;
     summary.numFrames = totalFrames;
     summary.sampleRate = sampleRate;
     summary.bits = options.bits;

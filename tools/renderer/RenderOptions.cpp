@@ -223,7 +223,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
         valueOption ("--picture", line.picture, picture, "OUT.png");
 
     app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
-    app->add_flag ("--skip-existing", options.skipExisting, "write only the outputs that do not exist yet, to resume a batch")->check (takesNoValue);
+    app->add_flag ("--skip-existing", options.skipExisting, "keep the outputs that exist, made with these options, and write the\nothers, to resume a batch")->check (takesNoValue);
     app->add_flag ("--quiet", options.quiet, "print only errors and warnings: no summary lines, no progress bar")->check (takesNoValue);
     valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR, a folder that exists", "DIR");
     valueOption ("--files-from", line.inputList,

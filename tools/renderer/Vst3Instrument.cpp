@@ -41,8 +41,14 @@ void checkIsBundle (const FileArgument& bundle)
 struct ClassDescription
 {
     PClassInfo info {};
-    juce::String subCategories;
+    juce::String subCategories, vendor, version;
 };
+
+template <size_t size>
+juce::String textOf (const char (&field)[size])
+{
+    return juce::String (juce::CharPointer_UTF8 (field), strnlen (field, size));
+}
 
 std::vector<ClassDescription> describeAudioClasses (IPluginFactory& factory)
 {
@@ -60,8 +66,11 @@ std::vector<ClassDescription> describeAudioClasses (IPluginFactory& factory)
             continue;
 
         if (PClassInfo2 info2 {}; factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == kResultOk)
-            description.subCategories = juce::String (juce::CharPointer_UTF8 (info2.subCategories),
-                                                      strnlen (info2.subCategories, sizeof (info2.subCategories)));
+        {
+            description.subCategories = textOf (info2.subCategories);
+            description.vendor = textOf (info2.vendor);
+            description.version = textOf (info2.version);
+        }
 
         classes.push_back (description);
     }
@@ -72,9 +81,21 @@ std::vector<ClassDescription> describeAudioClasses (IPluginFactory& factory)
     return classes;
 }
 
-juce::String nameOf (const PClassInfo& info)
+juce::String nameOf (const PClassInfo& info) { return textOf (info.name); }
+
+// Its name, version and vendor, where the factory gives them, and the class ID that hosts know
+// it by, whichever bundle or path it is loaded from.
+juce::String identityOf (const ClassDescription& description)
 {
-    return juce::String (juce::CharPointer_UTF8 (info.name), strnlen (info.name, sizeof (info.name)));
+    auto identity = nameOf (description.info);
+
+    if (description.version.isNotEmpty())
+        identity << " " << description.version;
+
+    if (description.vendor.isNotEmpty())
+        identity << " by " << description.vendor;
+
+    return identity + ", class " + juce::String::toHexString (description.info.cid, sizeof (TUID), 0).toUpperCase();
 }
 
 // The MIDI messages a VST 3 host delivers as events; other channel messages would reach a
@@ -161,6 +182,7 @@ Vst3Bundle::Vst3Bundle (const FileArgument& bundle) : name (bundle.name())
         {
             std::memcpy (instrumentClass, description.info.cid, sizeof (TUID));
             instrumentName = nameOf (description.info);
+            instrumentIdentity = identityOf (description);
             return;
         }
     }

@@ -32,13 +32,16 @@ public:
     // and activated. Any thread may call it.
     std::unique_ptr<Vst3Instrument> createInstrument (double sampleRate, int blockSize);
 
+    // The instrument's name, version and vendor, and its class ID, as one line.
+    const juce::String& getInstrumentIdentity() const noexcept { return instrumentIdentity; }
+
 private:
     const juce::String name; // how messages name the bundle
     void* library = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::TUID instrumentClass {};
-    juce::String instrumentName;
+    juce::String instrumentName, instrumentIdentity;
 
     // Held while an instance is made or goes: a host makes and ends instances on one thread, and
     // plug-ins count what they share between their instances without a guard of their own.

@@ -13,6 +13,19 @@ namespace
 // block to block; as many as a render hands over at once, so that each is one write to the file.
 constexpr int framesPerSlice = 32768;
 
+juce::MemoryBlock chunkOf (const OutputRecord& record)
+{
+    juce::StringPairArray values;
+
+    if (! record.isEmpty())
+    {
+        values.set ("ICMT", record.options);
+        values.set ("ISFT", record.software);
+    }
+
+    return listInfoChunk (values);
+}
+
 // 32-bit files hold the floats themselves.
 void interleaveFloats (const juce::AudioBuffer<float>& block, int start, int numFrames, char* destination) noexcept
 {
@@ -33,8 +46,9 @@ void interleaveFloats (const juce::AudioBuffer<float>& block, int start, int num
 }
 } // namespace
 
-WavFileWriter::WavFileWriter (juce::OutputStream& streamToUse, const WavFormat& formatToUse, juce::uint64 numFrames, StereoPacking packingToUse)
-    : stream (streamToUse), format (formatToUse), packing (packingToUse), headerPosition (stream.getPosition()), framesInHeader (numFrames),
+WavFileWriter::WavFileWriter (juce::OutputStream& streamToUse, const WavFormat& formatToUse, juce::uint64 numFrames, StereoPacking packingToUse,
+                              const OutputRecord& record)
+    : stream (streamToUse), format (formatToUse), packing (packingToUse), recordChunk (chunkOf (record)), headerPosition (stream.getPosition()), framesInHeader (numFrames),
       integers ((size_t) (format.numChannels * framesPerSlice)), bytes ((size_t) (format.bytesPerFrame() * framesPerSlice) + sizeof (juce::uint32))
 {
     writeHeader (framesInHeader);
@@ -88,7 +102,7 @@ bool WavFileWriter::finish()
 
 bool WavFileWriter::writeHeader (juce::uint64 numFrames)
 {
-    const auto header = wavHeader (format, numFrames);
+    const auto header = wavHeader (format, numFrames, recordChunk);
     return stream.write (header.getData(), header.getSize());
 }
 } // namespace quintarelo::render

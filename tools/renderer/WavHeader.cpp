@@ -43,7 +43,7 @@ int speakerMask (int numChannels)
 int chunkName (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); }
 } // namespace
 
-juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
+juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames, const juce::MemoryBlock& chunksBeforeData)
 {
     juce::MemoryOutputStream out;
     const auto chunkHeader = [&out] (const char* name, int size) {
@@ -64,9 +64,10 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
 
     // The header has the same length in every form, so that it can be written again as an RF64
     // one in its place: the 64-bit sizes' chunk and an extensible format chunk, or as many bytes in
-    // a JUNK chunk and the chunks this form has.
+    // a JUNK chunk and the chunks this form has. Chunks given to go before the samples come on top,
+    // each of an even size.
     constexpr int headerSize = 12 + (8 + 28) + (8 + 40) + 8;
-    const auto riffSize = (juce::int64) (headerSize - 8 + dataBytes + (dataBytes & 1));
+    const auto riffSize = (juce::int64) (headerSize - 8 + chunksBeforeData.getSize() + dataBytes + (dataBytes & 1));
 
     chunkHeader (isRF64 ? "RF64" : "RIFF", isRF64 ? -1 : (int) riffSize);
     out.writeInt (chunkName ("WAVE"));
@@ -115,7 +116,35 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames)
         out.writeInt ((int) numFrames);
     }
 
+    out << chunksBeforeData;
     chunkHeader ("data", isRF64 ? -1 : (int) dataBytes);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock listInfoChunk (const juce::StringPairArray& values)
+{
+    if (values.size() == 0)
+        return {};
+
+    juce::MemoryOutputStream info;
+    info.writeInt (chunkName ("INFO"));
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto& value = values.getAllValues()[i];
+        const auto length = (int) value.getNumBytesAsUTF8() + 1;
+        info.writeInt (chunkName (values.getAllKeys()[i].toRawUTF8()));
+        info.writeInt (length + (length & 1));
+        info.write (value.toRawUTF8(), (size_t) length);
+
+        if ((info.getDataSize() & 1) != 0)
+            info.writeByte (0);
+    }
+
+    juce::MemoryOutputStream chunk;
+    chunk.writeInt (chunkName ("LIST"));
+    chunk.writeInt ((int) info.getDataSize());
+    chunk << info.getMemoryBlock();
+    return chunk.getMemoryBlock();
 }
 } // namespace quintarelo::render

@@ -21,5 +21,11 @@ struct WavFormat
 // it is given no metadata; those of floats also have the format chunk's extension (of no bytes)
 // and a fact chunk with the length, which a format other than integers asks for and the
 // framework's writer leaves out.
-juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames);
+// Whole chunks given to put before the samples, such as listInfoChunk's, come after the format.
+juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames, const juce::MemoryBlock& chunksBeforeData = {});
+
+// A LIST chunk of INFO values, each under its four-letter ID (ICMT, ISFT...), in the order given,
+// as JUCE's WAV writer writes one from its metadata: each value with the zero that ends it, padded
+// to an even length. Nothing for no values.
+juce::MemoryBlock listInfoChunk (const juce::StringPairArray& values);
 } // namespace quintarelo::render
