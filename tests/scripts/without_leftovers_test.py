@@ -39,7 +39,8 @@ cases = [
     ("a leftover's children are named and killed with it",
      ["sh", "-c", 'sh -c \'sleep 314159 & sleep 271828 & echo > "$READY"; wait\' & read _ < "$READY"'], [],
      1, 3, ["sleep 314159", "sleep 271828"]),
-    # The orphan holds the substitution's pipe until it ends, so it has ended, unreaped, first.
+    # The orphan holds the substitution's pipe until it ends, so it has at least begun to exit,
+    # unreaped, first; it may close the pipe a while before it is a zombie.
     ("an orphan that ended before the command is no leftover", ["sh", "-c", 'ended=$( (sleep 0 &) )'], [], 0, 0, []),
     # A terminal's interrupt reaches the script as well as its command, which decides what to do
     # about it; here the command goes on until the request to stop.
