@@ -20,6 +20,7 @@ import shlex
 import signal
 import subprocess
 import sys
+import time
 
 PR_SET_CHILD_SUBREAPER = 36
 # The flag of a process in /proc/PID/stat set as it begins to exit (the kernel's PF_EXITING).
@@ -60,13 +61,27 @@ def running_children():
 
 
 def command_line(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-            arguments = [a.decode(errors="replace") for a in cmdline.read().split(b"\0") if a]
-    except OSError:
-        arguments = []
+    """The process's command line, as a shell would quote it, or "?" once it has ended.
 
-    return shlex.join(arguments) if arguments else "?"
+    An exec empties the command line for a moment, from the old program's memory given up until
+    the new one's arguments are laid out: a child found running without one is read again.
+    """
+    deadline = time.monotonic() + 1
+
+    while True:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                arguments = [a.decode(errors="replace") for a in cmdline.read().split(b"\0") if a]
+        except OSError:
+            arguments = []
+
+        if arguments:
+            return shlex.join(arguments)
+
+        if not running_child(pid, os.getpid()) or time.monotonic() > deadline:
+            return "?"
+
+        time.sleep(0.001)
 
 
 def end_leftovers(command):
