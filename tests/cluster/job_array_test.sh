@@ -4,7 +4,7 @@
 # files that one machine's batch of that list writes, each task the files at its positions K,
 # K + 4, K + 8 of the list. One task submitted again alone with --skip-existing renders the file
 # its share lacks and keeps the others. Needs root, as slurmd does to run a task as the user who
-# submitted it; without root it skips itself.
+# submitted it, and a cgroup file system, which slurmd needs; without either it skips itself.
 # usage: job_array_test.sh RENDERER WRITE_GROOVES
 set -euo pipefail
 
@@ -40,6 +40,11 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 source "$here/slurm_cluster.sh"
+
+if reason=$(slurmd_lacks); then
+    echo "SKIP: $reason"
+    exit 77
+fi
 
 for program in munged mungekey slurmctld slurmd sbatch squeue sinfo scancel scontrol; do
     command -v "$program" >/dev/null || fail "$program is not installed (packages slurm-wlm and munge)"

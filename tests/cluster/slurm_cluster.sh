@@ -10,6 +10,18 @@ slurm_folder=
 # munged, slurmctld, slurmd: stopped in the reverse order.
 slurm_daemons=()
 
+# usage: slurmd_lacks: prints what slurmd needs that this machine lacks, if anything, and fails
+# where nothing is lacking. slurmd sets up its cgroup plugin whatever its configuration says, and
+# stops where no cgroup file system is mounted at /sys/fs/cgroup (version 2) or in it (version 1,
+# in a tmpfs there): in a chroot that mounts a fresh sysfs, for one. Each folder's file system is
+# the one slurmd finds there, a mount over it included.
+slurmd_lacks() {
+    local found
+    found=$(stat --file-system --format=%T /sys/fs/cgroup /sys/fs/cgroup/*/ 2>/dev/null) || true
+    [[ $found == cgroup2fs* || ($found == tmpfs$'\n'* && $found == *$'\n'cgroupfs*) ]] && return 1
+    echo "slurmd needs a cgroup file system at /sys/fs/cgroup, and none is mounted there (its file system: ${found%%$'\n'*})"
+}
+
 # Two ports that nothing listened on a moment ago: those the kernel hands two sockets bound at once.
 free_ports() {
     python3 -c '
