@@ -93,7 +93,7 @@ PATH=$(dirname "$renderer"):$PATH
 run_array() {
     local array=$1 count=$2 job submitted ends
     submitted=$(now)
-    job=$(sbatch --parsable --array="$array" --output="logs/%a.out" "$here/render-shares.sbatch" \
+    job=$(sbatch --parsable --array="$array" --output="logs/%a.out" "$here/../../tools/cluster/render-shares.sbatch" \
         "$tasks" list out "${options[@]}" "${@:3}" </dev/null) || fail "sbatch refused the array $array"
     wait_for_slurm_job "$job" 60 || fail "the array $array did not finish"
     echo "The array $array done $(since "$submitted") after its submission"
