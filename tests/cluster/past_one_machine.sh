@@ -1,5 +1,5 @@
-# Sourced by the tests of the recipes in docs/renderer.md's "Past one machine" (job_array_test.sh),
-# which run the recipes' own commands as the docs print them:
+# Sourced by the tests of the recipes in docs/renderer.md's "Past one machine" (job_array_test.sh,
+# parallel_ssh_test.sh), which run the recipes' own commands as the docs print them:
 # - fail, which first calls show_failure_logs where the test defines it, and skip;
 # - now and since, for the figures they print, and free_ports;
 # - install_in_test_home: a home folder of the test's own, with the build installed into it as
