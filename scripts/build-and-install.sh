@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds a Release of the plug-in and the renderer, installs the VST 3 bundle into ~/.vst3 and the
-# LV2 bundle into ~/.lv2, where hosts look for them, and the renderer with its man page into
-# ~/.local, then renders the demo groove through the installed renderer and VST 3 bundle into a
-# WAV and a PNG.
+# LV2 bundle into ~/.lv2, where hosts look for them, and the renderer with its man page and the
+# Slurm job script into ~/.local (scripts/install-in-home.sh), then renders the demo groove
+# through the installed renderer and VST 3 bundle into a WAV and a PNG.
 # usage: build-and-install.sh [--fetch-juce]
 set -euo pipefail
 
@@ -23,21 +23,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTARELO_BUILD_TESTS
 # The renderer to install, which knows no build tree, and its man page, made of its --help.
 cmake --build "$build" --parallel "$(nproc)" --target Quintarelo_VST3 Quintarelo_LV2 quintarelo-render-installed QuintareloCompressedDocs
 
-for format in vst3 lv2; do
-    bundle="$build/Quintarelo_artefacts/Release/${format^^}/Quintarelo.$format"
-    destination="$HOME/.$format/Quintarelo.$format"
-
-    mkdir -p "$HOME/.$format"
-    rm -rf "$destination"
-    cp -r "$bundle" "$destination"
-    echo "Installed $destination"
-done
-
-# Where Debian's ~/.profile puts ~/.local/bin on the PATH, and man finds the pages beside it.
+artefacts="$build/Quintarelo_artefacts/Release"
+"$root/scripts/install-in-home.sh" "$artefacts/VST3/Quintarelo.vst3" "$artefacts/LV2/Quintarelo.lv2" \
+    "$build/tools/renderer/installed/quintarelo-render" "$build/packaging/quintarelo-render.1.gz"
 renderer="$HOME/.local/bin/quintarelo-render"
-install -D -m 755 "$build/tools/renderer/installed/quintarelo-render" "$renderer"
-install -D -m 644 "$build/packaging/quintarelo-render.1.gz" "$HOME/.local/share/man/man1/quintarelo-render.1.gz"
-echo "Installed $renderer, and its man page"
 
 demo="$build/demo"
 mkdir -p "$demo"

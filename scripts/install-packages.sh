@@ -86,6 +86,8 @@ if [[ $testing == true ]]; then
     # The cluster test splits a batch into a Slurm job array on a one-node cluster of its own:
     # Slurm's controller, node daemon and client commands, and munge, which signs their messages.
     packages+=(slurm-wlm munge)
+    # The test of the docs' GNU parallel recipe runs it over ssh, against an sshd of its own.
+    packages+=(parallel openssh-server)
 fi
 
 if [[ $arm64 == true ]]; then

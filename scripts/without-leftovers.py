@@ -20,8 +20,11 @@ import shlex
 import signal
 import subprocess
 import sys
+import time
 
 PR_SET_CHILD_SUBREAPER = 36
+# The flag of a process in /proc/PID/stat set as it begins to exit (the kernel's PF_EXITING).
+PF_EXITING = 0x4
 
 
 def become_subreaper():
@@ -32,38 +35,53 @@ def become_subreaper():
         raise OSError(error, f"prctl(PR_SET_CHILD_SUBREAPER): {os.strerror(error)}")
 
 
+def running_child(pid, me):
+    """Whether the process is a child of this one that has not begun to exit.
+
+    A process that has begun to exit has ended for this check: it has given up its memory and is
+    closing its files, and is a zombie a moment later. Its files closed (a pipe at its end of
+    file), a parent may already have gone on and ended while it is still no zombie.
+    """
+    try:
+        with open(f"/proc/{pid}/stat") as stat_file:
+            stat = stat_file.read()
+    except OSError:
+        return False  # ended and reaped
+
+    # The name in parentheses may hold spaces and parentheses of its own.
+    fields = stat[stat.rindex(")") + 2:].split()
+    state, parent, flags = fields[0], int(fields[1]), int(fields[6])
+    return parent == me and state != "Z" and not flags & PF_EXITING
+
+
 def running_children():
     """The children of this process that have not ended, orphans handed to it included."""
     me = os.getpid()
-    children = []
-
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-
-        try:
-            with open(f"/proc/{entry}/stat") as stat_file:
-                stat = stat_file.read()
-        except OSError:
-            continue  # ended since the listing
-
-        # The name in parentheses may hold spaces and parentheses of its own.
-        state, parent = stat[stat.rindex(")") + 2:].split()[:2]
-
-        if int(parent) == me and state != "Z":
-            children.append(int(entry))
-
-    return children
+    return [int(entry) for entry in os.listdir("/proc") if entry.isdigit() and running_child(int(entry), me)]
 
 
 def command_line(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-            arguments = [a.decode(errors="replace") for a in cmdline.read().split(b"\0") if a]
-    except OSError:
-        arguments = []
+    """The process's command line, as a shell would quote it, or "?" once it has ended.
 
-    return shlex.join(arguments) if arguments else "?"
+    An exec empties the command line for a moment, from the old program's memory given up until
+    the new one's arguments are laid out: a child found running without one is read again.
+    """
+    deadline = time.monotonic() + 1
+
+    while True:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                arguments = [a.decode(errors="replace") for a in cmdline.read().split(b"\0") if a]
+        except OSError:
+            arguments = []
+
+        if arguments:
+            return shlex.join(arguments)
+
+        if not running_child(pid, os.getpid()) or time.monotonic() > deadline:
+            return "?"
+
+        time.sleep(0.001)
 
 
 def end_leftovers(command):

@@ -1,49 +1,40 @@
 #!/usr/bin/env bash
-# A batch split into a Slurm job array on a one-node cluster of the test's own (slurm_cluster.sh):
-# four tasks of render-shares.sbatch over one list of a dozen MIDI files write together the very
-# files that one machine's batch of that list writes, each task the files at its positions K,
-# K + 4, K + 8 of the list. One task submitted again alone with --skip-existing renders the file
-# its share lacks and keeps the others. Needs root, as slurmd does to run a task as the user who
-# submitted it; without root it skips itself.
-# usage: job_array_test.sh RENDERER WRITE_GROOVES
+# The Slurm recipe of docs/renderer.md ("A Slurm job array") run as the docs print it, with an N of
+# its own, on a one-node cluster of the test's own (slurm_cluster.sh), over a dozen grooves. The
+# renderer, its bundle and the job script are installed as the main command installs them, into a
+# home folder of the test's own; the docs print that job script, less most of its comments.
+# - The cluster has a processor for every task and one more, and holds the recipe's jobs until
+#   all are submitted: a resume that did not wait for its array would start beside it.
+# - The array's files are byte for byte one machine's batch of the list, each written by the task
+#   whose share holds it, and the resume waited for the array and kept every file.
+# - A file of task 2's share is then lost, and the recipe's resume, submitted again alone, renders
+#   that one and keeps the others.
+# Needs root, as slurmd does to run a task as the user who submitted it, and a cgroup file system,
+# which slurmd needs; without either it skips itself.
+# usage: job_array_test.sh SOURCE_ROOT VST3_BUNDLE LV2_BUNDLE RENDERER MAN_PAGE
 set -euo pipefail
 
-usage="usage: job_array_test.sh RENDERER WRITE_GROOVES"
-renderer=$(realpath "${1:?$usage}")
-write_grooves=$(realpath "${2:?$usage}")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-tasks=4
-options=(--tail 0.5)
-
-# Milliseconds since the epoch; and since such a moment, in seconds to a tenth.
-now() {
-    local microseconds=${EPOCHREALTIME//[.,]/}
-    echo $((microseconds / 1000))
-}
-since() {
-    local milliseconds=$(($(now) - $1))
-    printf '%d.%d s' $((milliseconds / 1000)) $((milliseconds % 1000 / 100))
-}
-
-fail() {
-    if [[ -n ${slurm_folder:-} ]]; then
-        show_slurm_logs
-        tail -n 20 logs/* >&2 2>/dev/null || true
-    fi
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-if [[ $(id -u) -ne 0 ]]; then
-    echo "SKIP: slurmd needs root to run each task as the user who submitted it"
-    exit 77
-fi
-
+source "$here/past_one_machine.sh"
 source "$here/slurm_cluster.sh"
+set_up_recipe_test "$@"
+tasks=4
+
+[[ $(id -u) -eq 0 ]] || skip "slurmd needs root to run each task as the user who submitted it"
+if reason=$(slurmd_lacks); then
+    skip "$reason"
+fi
 
 for program in munged mungekey slurmctld slurmd sbatch squeue sinfo scancel scontrol; do
     command -v "$program" >/dev/null || fail "$program is not installed (packages slurm-wlm and munge)"
 done
+
+show_failure_logs() {
+    if [[ -n ${slurm_folder:-} ]]; then
+        show_slurm_logs
+    fi
+    tail -n 20 slurm-*.out >&2 2>/dev/null || true
+}
 
 started=$(now)
 work=$(mktemp -d)
@@ -57,68 +48,74 @@ finish() {
 trap finish EXIT
 # munged wants every folder above its socket searchable by all.
 chmod 755 "$work"
-cd "$work"
-mkdir corpus whole out logs
 
-# A dozen dense grooves of 0.25 to 3 s at tempi of 60 to 203 bpm, listed out of the order of their
-# names, by relative paths: each task reads them from the folder sbatch was run in.
-lengths=(0.3 3 0.4 1.2 0.25 2.5 0.8 0.5 1.6 0.6 2 1)
-for i in "${!lengths[@]}"; do
-    python3 "$write_grooves" dense "corpus/groove-$i.mid" --seconds "${lengths[i]}" --bpm $((60 + 13 * i)) >/dev/null
-done
-list=()
-for i in 7 2 11 0 5 9 3 10 1 8 4 6; do
-    list+=("corpus/groove-$i.mid")
-done
-printf '%s\n' "${list[@]}" >list
+install_in_test_home "$work/home"
+[[ -f $HOME/.local/share/quintarelo/render-shares.sbatch ]] ||
+    fail "the main command's install put no job script in ~/.local/share/quintarelo"
+diff <(docs_code_block "A Slurm job array" 1 | grep -v '^# ') \
+    <(grep -v '^# ' "$HOME/.local/share/quintarelo/render-shares.sbatch") >&2 ||
+    fail "the job script printed in docs/renderer.md (<) is not the installed one (>), less comments"
+commands=$(recipe_commands "A Slurm job array" 2 N)
 
-"$renderer" "${options[@]}" --files-from list --out-dir whole >/dev/null </dev/null ||
-    fail "one machine's batch of the list failed"
-written=$(find whole -type f | wc -l)
-[[ $written -eq ${#list[@]} ]] || fail "one machine's batch wrote $written files, not ${#list[@]}"
+# The folder the jobs are submitted from, which holds the list, the grooves it names by relative
+# paths, the outputs and the tasks' logs.
+mkdir "$work/shared"
+cd "$work/shared"
+write_corpus
+batch_on_one_machine "$work/whole"
 
 cluster_started=$(now)
-start_slurm_cluster "$work/cluster" "$tasks"
-echo "A one-node cluster of $tasks processors up in $(since "$cluster_started")"
-# The job script runs the renderer by its name, as an installed one; sbatch hands the tasks PATH.
-PATH=$(dirname "$renderer"):$PATH
+start_slurm_cluster "$work/cluster" $((tasks + 1))
+echo "A one-node cluster of $((tasks + 1)) processors up in $(since "$cluster_started")"
 
-# usage: run_array ARRAY TASKS [OPTION...]: submits the job script as the TASKS tasks that ARRAY
-# names and waits for them all; fails unless each completed with exit status 0.
-run_array() {
-    local array=$1 count=$2 job submitted ends
-    submitted=$(now)
-    job=$(sbatch --parsable --array="$array" --output="logs/%a.out" "$here/render-shares.sbatch" \
-        "$tasks" list out "${options[@]}" "${@:3}" </dev/null) || fail "sbatch refused the array $array"
-    wait_for_slurm_job "$job" 60 || fail "the array $array did not finish"
-    echo "The array $array done $(since "$submitted") after its submission"
+# usage: run_recipe COMMANDS [VARIABLE=VALUE...]: runs the commands with N and the variables given,
+# then every job they submitted. Sets array to the array's job id (the recipe's jobid) and resume
+# to the last job submitted.
+run_recipe() {
+    local submitted run_started
+    run_started=$(now)
+    hold_slurm_jobs
+    submitted=$(env N="$tasks" "${@:2}" bash -euo pipefail -c "$1"$'\necho "array ${jobid:-}"' </dev/null) ||
+        fail "the recipe's commands failed: $submitted"
+    array=$(sed -n 's/^array //p' <<<"$submitted")
+    resume=$(sed -n 's/^Submitted batch job //p' <<<"$submitted")
+    [[ -n $array && -n $resume ]] || fail "the recipe submitted no array and resume: $submitted"
+    # Held, both wait; the resume for every task of the array, where it would else start with them.
+    [[ $(slurm_job_field "$resume" Dependency) == "afterany:${array}_*(unfulfilled)" ]] ||
+        fail "the resume does not wait for every task of its array, but for: $(slurm_job_field "$resume" Dependency)"
+    release_slurm_jobs
 
-    ends=$(scontrol --oneliner show job "$job" | sed 's/.* JobState=\([A-Z_]*\) .* ExitCode=\([0-9:]*\) .*/\1 \2/' | sort | uniq -c | xargs)
-    [[ $ends == "$count COMPLETED 0:0" ]] || fail "the tasks of the array $array ended as: $ends"
+    wait_for_slurm_job "$array" 60 || fail "the array did not finish"
+    wait_for_slurm_job "$resume" 60 || fail "the resume did not finish"
+    echo "The recipe's jobs done $(since "$run_started") after its commands began"
+    [[ $(slurm_job_ends "$resume") == "1 COMPLETED 0:0" ]] || fail "the resume ended as: $(slurm_job_ends "$resume")"
 }
 
-# usage: written_by TASK: the names of the files the task's log reports rendered, one a line.
-written_by() {
-    sed -n 's|^.*/out/\([^:]*\): [0-9.]* s at .*|\1|p' "logs/$1.out"
-}
-
-run_array "0-$((tasks - 1))" "$tasks"
+run_recipe "$commands"
+[[ $(slurm_job_ends "$array") == "$tasks COMPLETED 0:0" ]] || fail "the array's tasks ended as: $(slurm_job_ends "$array")"
 
 for ((task = 0; task < tasks; ++task)); do
-    expected=$(for ((i = task; i < ${#list[@]}; i += tasks)); do basename "${list[i]}" .mid; done | sed 's/$/.wav/' | sort)
-    [[ $(written_by "$task" | sort) == "$expected" ]] ||
-        fail "task $task wrote $(written_by "$task" | xargs), not its share $(xargs <<<"$expected")"
+    log=slurm-${array}_$task.out
+    [[ $(written_in "$log" | sort) == "$(share_of "$task" "$tasks")" ]] ||
+        fail "task $task wrote $(written_in "$log" | xargs), not its share $(share_of "$task" "$tasks" | xargs)"
 done
-diff --recursive --brief whole out || fail "the tasks' files together differ from one machine's batch"
 
-# Task 2 loses the first file of its share; submitted alone, it renders that one again.
-lost=$(basename "${list[2]}" .mid).wav
-kept=$(basename "${list[6]}" .mid).wav
-kept_inode=$(stat --format=%i "out/$kept")
-rm "out/$lost"
-run_array 2 1 --skip-existing
-[[ $(written_by 2) == "$lost" ]] || fail "task 2 resumed wrote $(written_by 2 | xargs), not $lost alone"
-[[ $(stat --format=%i "out/$kept") == "$kept_inode" ]] || fail "task 2 resumed replaced $kept, which it had"
-diff --recursive --brief whole out || fail "after task 2 resumed, the tasks' files differ from one machine's batch"
+log=slurm-${resume}_2.out
+[[ -z $(written_in "$log") && $(kept_in "$log" | sort) == "$(share_of 2 "$tasks")" ]] ||
+    fail "the resume did not wait for its array: it wrote $(written_in "$log" | xargs) and kept $(kept_in "$log" | xargs)"
+diff --recursive --brief "$work/whole" renders || fail "the array's files differ from one machine's batch"
 
-echo "PASS: ${#list[@]} files in $tasks tasks, byte for byte one machine's batch, $(since "$started") in all"
+# Task 2 loses the first file of its share. The recipe's lines but the array's submission submit
+# the resume alone, after the array above.
+lost=$(basename "${corpus_list[2]}" .mid).wav
+kept=$(basename "${corpus_list[6]}" .mid).wav
+kept_inode=$(stat --format=%i "renders/$kept")
+rm "renders/$lost"
+run_recipe "$(grep -v '^jobid=' <<<"$commands")" jobid="$array"
+
+log=slurm-${resume}_2.out
+[[ $(written_in "$log") == "$lost" ]] || fail "the resume submitted alone wrote $(written_in "$log" | xargs), not $lost alone"
+[[ $(stat --format=%i "renders/$kept") == "$kept_inode" ]] || fail "the resume submitted alone replaced $kept, which it had"
+diff --recursive --brief "$work/whole" renders || fail "after the resume, the files differ from one machine's batch"
+
+echo "PASS: ${#corpus_list[@]} files in $tasks tasks and a resume, byte for byte one machine's batch, $(since "$started") in all"

@@ -1,7 +1,7 @@
-# Sourced by the cluster tests: a one-node Slurm cluster of the test's own, run as plain processes
-# (munged, slurmctld and slurmd, each in the foreground, in the background of the test) with all
-# their files in a private folder, and nothing in /etc, /run or /var. Slurm's commands find it
-# through SLURM_CONF, which start_slurm_cluster exports.
+# Sourced by the cluster test after past_one_machine.sh: a one-node Slurm cluster of the test's
+# own, run as plain processes (munged, slurmctld and slurmd, each in the foreground, in the
+# background of the test) with all their files in a private folder, and nothing in /etc, /run or
+# /var. Slurm's commands find it through SLURM_CONF, which start_slurm_cluster exports.
 
 # The daemons live in sbin, which a CI runner's PATH may lack.
 export PATH=$PATH:/usr/sbin
@@ -10,14 +10,16 @@ slurm_folder=
 # munged, slurmctld, slurmd: stopped in the reverse order.
 slurm_daemons=()
 
-# Two ports that nothing listened on a moment ago: those the kernel hands two sockets bound at once.
-free_ports() {
-    python3 -c '
-import socket
-sockets = [socket.socket() for _ in range(2)]
-for s in sockets:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in sockets))'
+# usage: slurmd_lacks: prints what slurmd needs that this machine lacks, if anything, and fails
+# where nothing is lacking. slurmd sets up its cgroup plugin whatever its configuration says, and
+# stops where no cgroup file system is mounted at /sys/fs/cgroup (version 2) or in it (version 1,
+# in a tmpfs there): in a chroot that mounts a fresh sysfs, for one. Each folder's file system is
+# the one slurmd finds there, a mount over it included.
+slurmd_lacks() {
+    local found
+    found=$(stat --file-system --format=%T /sys/fs/cgroup /sys/fs/cgroup/*/ 2>/dev/null) || true
+    [[ $found == cgroup2fs* || ($found == tmpfs$'\n'* && $found == *$'\n'cgroupfs*) ]] && return 1
+    echo "slurmd needs a cgroup file system at /sys/fs/cgroup, and none is mounted there (its file system: ${found%%$'\n'*})"
 }
 
 # usage: show_slurm_logs: the end of each daemon's log, for a failure.
@@ -36,7 +38,7 @@ show_slurm_logs() {
 start_slurm_cluster() {
     slurm_folder=$1
     local cpus=$2 controller_port node_port deadline=$((SECONDS + 20))
-    read -r controller_port node_port < <(free_ports)
+    read -r controller_port node_port < <(free_ports 2)
 
     mkdir -p "$slurm_folder/munge" "$slurm_folder/state" "$slurm_folder/spool"
     chmod 755 "$slurm_folder" "$slurm_folder/munge"
@@ -99,6 +101,25 @@ EOF
         fi
         sleep 0.1
     done
+}
+
+# usage: hold_slurm_jobs: jobs submitted from now on wait in the queue; release_slurm_jobs: every
+# job waiting that may run starts, all in one pass of the scheduler.
+hold_slurm_jobs() {
+    scontrol update PartitionName=test State=DOWN
+}
+release_slurm_jobs() {
+    scontrol update PartitionName=test State=UP
+}
+
+# usage: slurm_job_ends JOB_ID: how the job's tasks ended, counted, as "4 COMPLETED 0:0".
+slurm_job_ends() {
+    scontrol --oneliner show job "$1" | sed 's/.* JobState=\([A-Z_]*\) .* ExitCode=\([0-9:]*\) .*/\1 \2/' | sort | uniq -c | xargs
+}
+
+# usage: slurm_job_field JOB_ID FIELD: the field of the job's record, "(null)" for none.
+slurm_job_field() {
+    scontrol --oneliner show job "$1" | sed -n "s/.* $2=\([^ ]*\).*/\1/p" | head -n 1
 }
 
 # usage: nothing_queued [SQUEUE_OPTION...]: whether squeue answers, and lists no job.

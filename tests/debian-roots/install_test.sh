@@ -25,7 +25,8 @@ install_in_root "$dir" "./$(basename "$package")" ardour
 echo "Installed $(basename "$package") and $(in_root "$dir" "dpkg-query -W -f '\${Package} \${Version}' ardour") in the $suite root"
 
 for path in /usr/lib/vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so /usr/lib/lv2/Quintarelo.lv2/libQuintarelo.so \
-            /usr/bin/quintarelo-render /usr/share/man/man1/quintarelo-render.1.gz /usr/share/doc/quintarelo/copyright; do
+            /usr/bin/quintarelo-render /usr/share/man/man1/quintarelo-render.1.gz /usr/share/doc/quintarelo/copyright \
+            /usr/share/quintarelo/render-shares.sbatch; do
     [[ -f $dir$path ]] || fail "the package did not install $path"
 done
 

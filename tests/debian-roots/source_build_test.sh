@@ -37,7 +37,8 @@ tail -n 4 "$dir.build.log"
 ! grep -E "warning:" "$dir.build.log" || fail "the build printed warnings"
 rm -f "$dir.build.log"
 
-for path in .vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so .lv2/Quintarelo.lv2/libQuintarelo.so .lv2/Quintarelo.lv2/manifest.ttl; do
+for path in .vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so .lv2/Quintarelo.lv2/libQuintarelo.so .lv2/Quintarelo.lv2/manifest.ttl \
+            .local/share/quintarelo/render-shares.sbatch; do
     [[ -f $dir/root/$path ]] || fail "the main command installed no ~/$path"
 done
 [[ -s $dir/src/build/release/demo/demo-groove.wav ]] || fail "no demo render"

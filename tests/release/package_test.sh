@@ -52,6 +52,7 @@ expected=(
     "-rw-r--r-- root/root ./usr/share/doc/quintarelo/changelog.gz"
     "-rw-r--r-- root/root ./usr/share/doc/quintarelo/copyright"
     "-rw-r--r-- root/root ./usr/share/lintian/overrides/quintarelo"
+    "-rwxr-xr-x root/root ./usr/share/quintarelo/render-shares.sbatch"
     "-rwxr-xr-x root/root ./usr/bin/quintarelo-render"
     "-rw-r--r-- root/root ./usr/share/man/man1/quintarelo-render.1.gz")
 expected=$(printf '%s\n' "${expected[@]}" | sort)

@@ -25,7 +25,8 @@ without_leftovers = importlib.util.module_from_spec(found)
 found.loader.exec_module(without_leftovers)
 
 # name, command, signals to send the script once the command is up, exit status, how many
-# processes it leaves, what their command lines hold
+# processes it leaves, what their command lines hold: each line one of these, and each of these in
+# a line
 cases = [
     ("a command that leaves nothing passes", ["true"], [], 0, 0, []),
     ("a failure passes through", ["sh", "-c", "exit 3"], [], 3, 0, []),
@@ -39,8 +40,13 @@ cases = [
     ("a leftover's children are named and killed with it",
      ["sh", "-c", 'sh -c \'sleep 314159 & sleep 271828 & echo > "$READY"; wait\' & read _ < "$READY"'], [],
      1, 3, ["sleep 314159", "sleep 271828"]),
-    # The orphan holds the substitution's pipe until it ends, so it has ended, unreaped, first.
+    # The orphan holds the substitution's pipe until it ends, so it has at least begun to exit,
+    # unreaped, first; it may close the pipe a while before it is a zombie.
     ("an orphan that ended before the command is no leftover", ["sh", "-c", 'ended=$( (sleep 0 &) )'], [], 0, 0, []),
+    # Each of them execs a shell that does the same, without end: a read of its command line finds
+    # it in the middle of an exec as often as one time in five.
+    ("leftovers caught in the middle of an exec are named by their command lines",
+     ["sh", "-c", 'for i in $(seq 16); do sh -c "$0" "$0" & done', 'exec sh -c "$0" "$0"'], [], 1, 16, ['exec sh -c "$0" "$0"']),
     # A terminal's interrupt reaches the script as well as its command, which decides what to do
     # about it; here the command goes on until the request to stop.
     ("an interrupt leaves the clearing up to the script, and a request to stop is passed on",
@@ -95,6 +101,9 @@ class WithoutLeftovers(unittest.TestCase):
 
                 for part in names:
                     self.assertTrue(any(part in line for line in named), f"{part} not named in:\n{stderr}")
+
+                for line in named:
+                    self.assertTrue(any(part in line for part in names), f"{line} names none of {names}")
 
     def test_the_display_of_with_display_is_no_leftover(self):
         # As the test command nests them: the script inside, the display server outside. The
