@@ -3,6 +3,7 @@
 // folder that cannot be written failing every file.
 
 #include "RendererRun.h"
+#include "SyscallTrace.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -308,4 +309,30 @@ TEST (Batch, InSharesRendersEachFileOnceAndTogetherTheWholeBatch)
     empty.createDirectory();
     EXPECT_EQ (runRenderer (batchArguments (inputs, empty, { "--shard", "9/10" })).exitStatus, 0);
     EXPECT_EQ (namesIn (empty), std::vector<std::string>());
+}
+
+// One job plays every file on one instance and writes them all on one thread: the threads a batch
+// starts, the plug-in's own included, do not grow with its files.
+TEST (Batch, StartsNoThreadsForEachFile)
+{
+    if (const auto reason = whyStraceCannotTrace())
+        GTEST_SKIP() << *reason;
+
+    std::vector<size_t> threadsStarted;
+
+    for (const int numFiles : { 2, 6 })
+    {
+        ScratchFolder folder;
+        std::vector<std::string> inputs;
+
+        for (int i = 0; i < numFiles; ++i)
+            inputs.push_back (pathOf (writeHits (folder.get ("f" + juce::String (i) + ".mid"), i, 4)));
+
+        // Long enough to be written beside the playing, wherever there are cores to spare.
+        const auto traced = runRendererTraced (batchArguments (inputs, folder.getFolder(), { "--jobs", "1", "--tail", "4" }), "clone,clone3");
+        ASSERT_EQ (traced.run.exitStatus, 0) << traced.run.err;
+        threadsStarted.push_back ((size_t) std::count_if (traced.calls.begin(), traced.calls.end(), [] (const Syscall& call) { return call.result > 0; }));
+    }
+
+    EXPECT_EQ (threadsStarted[1], threadsStarted[0]) << "for 6 files against 2";
 }

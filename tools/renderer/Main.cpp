@@ -49,8 +49,8 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     refuseUnnamedFormat (target.output);
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
-    const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying,
-                                     [&progress] (double fraction) { progress.update (fraction); });
+    ChunkedConsumer writing (true);
+    const auto summary = renderFile (instruments, instrument, target, options, writing, [&progress] (double fraction) { progress.update (fraction); });
     instruments.retire (std::move (instrument));
 
     // Where standard output carries the audio or the picture, the summary goes beside the warnings.

@@ -100,8 +100,8 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     const int cores = coresToRunOn();
     const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : cores);
 
-    // A writing thread for each file pays only while there are cores to run it on.
-    const auto writing = numJobs < (size_t) cores ? Writing::besidePlaying : Writing::afterEachChunk;
+    // A writing thread for each job pays only while there are cores to run it on.
+    const auto writeBesidePlaying = numJobs < (size_t) cores;
 
     instruments.waitUntilOpen();
 
@@ -114,6 +114,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 
     const auto work = [&] {
         std::unique_ptr<Vst3Instrument> instrument;
+        ChunkedConsumer writing (writeBesidePlaying);
 
         for (size_t i; (i = nextTarget++) < targets.size();)
         {

@@ -81,7 +81,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
                           std::unique_ptr<Vst3Instrument>& instrument,
                           const RenderTarget& target,
                           const RenderOptions& options,
-                          Writing writing,
+                          ChunkedConsumer& consumer,
                           const std::function<void (double fraction)>& progress)
 {
     const PlannedOutput audio (target.output, options), pictured (target.picture, options);
@@ -149,10 +149,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
             picture->add (block);
     };
 
-    // A render that fits in the chunks never waits for a writing thread, and would pay for
-    // starting and stopping one.
-    const bool writeOnThread = writing == Writing::besidePlaying && totalFrames > ChunkedConsumer::framesInAllChunks;
-    ChunkedConsumer output (numChannels, consume, writeOnThread);
+    auto chunks = consumer.start (numChannels, consume, totalFrames);
 
     auto events = schedule.read();
     DroppedNotes dropped;
@@ -166,7 +163,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     };
 
     // clang-format off
-    const auto storage = [&output] (int numFrames) { return output.nextBlock (numFrames); };
+    const auto storage = [&chunks] (int numFrames) { return chunks.nextBlock (numFrames); };
     const auto blockEnds = options.fixedBlocks ? BlockEnds::fixed : BlockEnds::atEvents;
 
     renderBlocks (play, storage, nextEvent, options.blockSize, blockEnds, totalFrames, [&] (const juce::AudioBuffer<float>& block)
@@ -176,7 +173,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     });
     // clang-format on
 
-    output.finish();
+    chunks.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
     if (writer != nullptr && ! writer->finish())
