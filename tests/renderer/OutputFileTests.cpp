@@ -250,7 +250,7 @@ TEST (RenderedFile, AFailureAfterTheFirstOutputSaysWhatWasKept)
 {
     ScratchFolder folder, errors;
     const auto pid = startRenderer (renderArguments (folder, { "--tail", "100", "--block", "1", "--picture", folder.path ("groove.png") }),
-                                    errors.get ("stderr"));
+                                    { {}, {}, errors.get ("stderr") });
     ASSERT_GT (pid, 0);
     ASSERT_TRUE (waitUntilWritingFiles (pid, folder.getFolder(), 1, 1 << 16));
     writeFile (folder.get ("groove.png"), juce::MemoryBlock ("rival", 5));

@@ -118,9 +118,12 @@ RunResult runCommand (const std::vector<std::string>& command)
     return run (what);
 }
 
-pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError)
+pid_t startRenderer (const std::vector<std::string>& arguments, const StandardStreams& streams)
 {
-    return spawn ({ {}, arguments, {}, {} }, "/dev/null", standardError == juce::File() ? "/dev/null" : pathOf (standardError));
+    const auto pathOr = [] (const juce::File& file) { return file == juce::File() ? std::string ("/dev/null") : pathOf (file); };
+    Spawn what { {}, arguments, {}, {} };
+    what.inPath = pathOr (streams.input);
+    return spawn (what, pathOr (streams.output), pathOr (streams.error));
 }
 
 RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,

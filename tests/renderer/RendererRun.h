@@ -31,9 +31,14 @@ RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const
 // A command found on the PATH, run as the renderer is.
 RunResult runCommand (const std::vector<std::string>& command);
 
-// Starts the renderer without waiting; its output goes to /dev/null, and its errors too unless
-// a file is given for them.
-pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {});
+// The files a started renderer's standard streams are opened on: /dev/null where none is given.
+struct StandardStreams
+{
+    juce::File input, output, error;
+};
+
+// Starts the renderer without waiting.
+pid_t startRenderer (const std::vector<std::string>& arguments, const StandardStreams& streams = {});
 RunResult waitForRenderer (pid_t pid);
 
 // Waits up to 20 seconds for the process to have numFiles regular files open in the folder, named

@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 
@@ -41,7 +42,8 @@ PluginSearch pluginSearch()
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
     std::unique_ptr<Vst3Instrument> instrument;
-    ProgressBar progress;
+    std::atomic<double> done { 0.0 };
+    ProgressDisplay progress ([&done] { return done.load (std::memory_order_relaxed); });
 
     const RenderTarget target { options.input, options.output, options.picture };
     refuseOutputsOverInputs ({ target });
@@ -50,8 +52,10 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
     ChunkedConsumer writing (true);
-    const auto summary = renderFile (instruments, instrument, target, options, writing, [&progress] (double fraction) { progress.update (fraction); });
+    const auto summary = renderFile (instruments, instrument, target, options, writing,
+                                     [&done] (double fraction) { done.store (fraction, std::memory_order_relaxed); });
     instruments.retire (std::move (instrument));
+    progress.stop();
 
     // Where standard output carries the audio or the picture, the summary goes beside the warnings.
     const auto writesStandardOutput = writesIntoStandardOutput (target.output) || writesIntoStandardOutput (target.picture);

@@ -26,29 +26,35 @@ juce::String decibels (float peak)
 }
 } // namespace
 
-ProgressBar::ProgressBar()
-    : enabled (::isatty (STDERR_FILENO) != 0), startMillis (juce::Time::getMillisecondCounter())
+ProgressTerminal ProgressTerminal::standardError()
+{
+    return { ::isatty (STDERR_FILENO) != 0, [] { return juce::Time::getMillisecondCounter(); },
+             [] (const char* text) {
+                 std::fputs (text, stderr);
+                 std::fflush (stderr);
+             } };
+}
+
+ProgressBar::ProgressBar (ProgressTerminal terminalToUse)
+    : terminal (std::move (terminalToUse)), startMillis (terminal.isTerminal ? terminal.millisecondCounter() : 0)
 {
 }
 
-ProgressBar::~ProgressBar() { erase(); }
-
 void ProgressBar::update (double fraction)
 {
-    if (! enabled)
+    if (! terminal.isTerminal)
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = terminal.millisecondCounter();
 
     if (now - startMillis < quietMillis || (drawn && now - lastDrawMillis < redrawMillis))
         return;
 
     const auto filled = juce::jlimit (0, barWidth, (int) (fraction * barWidth));
     const auto line = "\r[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled)
-                      + "] " + juce::String (juce::roundToInt (fraction * 100.0)) + "%";
+                      + "] " + juce::String (juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0))) + "%";
 
-    std::fputs (line.toRawUTF8(), stderr);
-    std::fflush (stderr);
+    terminal.write (line.toRawUTF8());
     lastDrawMillis = now;
     drawn = true;
 }
@@ -58,9 +64,42 @@ void ProgressBar::erase()
     if (! drawn)
         return;
 
-    std::fputs ("\r\033[K", stderr);
-    std::fflush (stderr);
+    terminal.write ("\r\033[K");
     drawn = false;
+}
+
+ProgressDisplay::ProgressDisplay (std::function<double()> fraction, ProgressTerminal terminal)
+    : fractionDone (std::move (fraction)), bar (terminal), shown (terminal.isTerminal)
+{
+    if (shown)
+        thread = std::thread ([this] { run(); });
+}
+
+ProgressDisplay::~ProgressDisplay() { stop(); }
+
+void ProgressDisplay::run()
+{
+    std::unique_lock hold (drawing);
+
+    while (! stopping)
+    {
+        bar.update (fractionDone());
+        stopped.wait_for (hold, std::chrono::milliseconds (redrawMillis));
+    }
+}
+
+void ProgressDisplay::stop()
+{
+    {
+        const std::scoped_lock hold (drawing);
+        stopping = true;
+        bar.erase();
+    }
+
+    stopped.notify_all();
+
+    if (thread.joinable())
+        thread.join();
 }
 
 juce::String describe (const RenderSummary& summary)

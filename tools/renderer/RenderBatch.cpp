@@ -5,7 +5,6 @@
 #include "RenderFile.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <iostream>
 #include <map>
 #include <sched.h>
@@ -108,9 +107,6 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     std::vector<Outcome> outcomes (targets.size());
     std::vector<Fraction> fractions (targets.size());
     std::atomic<size_t> nextTarget { 0 };
-    size_t finished = 0;
-    std::mutex finishing;
-    std::condition_variable oneFinished;
 
     const auto work = [&] {
         std::unique_ptr<Vst3Instrument> instrument;
@@ -129,10 +125,6 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
             }
 
             fractions[i].done = 1.0;
-
-            const std::scoped_lock lock (finishing);
-            ++finished;
-            oneFinished.notify_one();
         }
 
         if (instrument != nullptr)
@@ -140,22 +132,19 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     };
 
     {
-        ProgressBar progress;
+        ProgressDisplay progress ([&] {
+            double done = 0.0;
+
+            for (const auto& fraction : fractions)
+                done += fraction.done.load (std::memory_order_relaxed);
+
+            return done / (double) targets.size();
+        });
+
         std::vector<std::thread> workers;
 
         for (size_t j = 0; j < numJobs; ++j)
             workers.emplace_back (work);
-
-        for (std::unique_lock lock (finishing); finished < targets.size();)
-        {
-            oneFinished.wait_for (lock, std::chrono::milliseconds (100));
-            double done = 0.0;
-
-            for (size_t i = 0; i < targets.size(); ++i)
-                done += fractions[i].done.load (std::memory_order_relaxed);
-
-            progress.update (done / (double) targets.size());
-        }
 
         for (auto& worker : workers)
             worker.join();
