@@ -17,13 +17,34 @@ namespace
 constexpr juce::uint32 quietMillis = 1000, redrawMillis = 100;
 constexpr int barWidth = 40;
 
+// A peak's level to a tenth of a decibel, and one beyond full scale, which clips in a file of
+// integer samples, with a plus and as many more decimals as it takes to show it above 0 dBFS.
 juce::String decibels (float peak)
 {
     if (peak <= 0.0f)
         return "-inf dBFS";
 
-    return juce::String (juce::Decibels::gainToDecibels (peak, -1000.0f), 1) + " dBFS";
+    const auto level = juce::Decibels::gainToDecibels ((double) peak, -1000.0);
+    int decimals = 1;
+
+    // Six suffice for the float just above 1.
+    while (peak > 1.0f && decimals < 6 && std::round (level * std::pow (10.0, decimals)) == 0.0)
+        ++decimals;
+
+    return (peak > 1.0f ? "+" : "") + juce::String (level, decimals) + " dBFS";
 }
+
+// To two significant digits, so that a slow render does not read as no speed at all.
+juce::String speedOf (double timesRealTime)
+{
+    if (timesRealTime >= 1.0)
+        return juce::String (timesRealTime, 1);
+
+    return juce::String (timesRealTime, 1 - (int) std::floor (std::log10 (timesRealTime)));
+}
+
+// Less audio than this, rendered, says nothing of the renderer's speed.
+constexpr double shortestTimedSeconds = 0.05;
 } // namespace
 
 ProgressTerminal ProgressTerminal::standardError()
@@ -123,8 +144,8 @@ juce::String describe (const RenderSummary& summary)
     if (summary.droppedNotes > 0)
         line << "; " << summary.droppedNotes << (summary.droppedNotes == 1 ? " note" : " notes") << " dropped by --map gm";
 
-    line << "; " << (summary.renderSeconds > 0.0 ? juce::String (seconds / summary.renderSeconds, 1) : juce::String ("inf"))
-         << "x real time";
+    if (seconds >= shortestTimedSeconds && summary.renderSeconds > 0.0)
+        line << "; " << speedOf (seconds / summary.renderSeconds) << "x real time";
 
     return line;
 }
@@ -140,8 +161,9 @@ juce::String clippingWarning (const RenderSummary& summary)
     // The gain, in the tenths of a decibel the option takes, that brings the peak to full scale.
     const auto inRange = std::floor ((summary.gainDecibels - peakDecibels) * 10.0) / 10.0;
 
-    return summary.output + ": " + juce::String (summary.clippedSamples) + " samples clipped, the peak at +"
-           + juce::String (peakDecibels, 1) + " dBFS; --gain " + juce::String (inRange, 1) + " keeps them in range";
+    const auto one = summary.clippedSamples == 1;
+    return summary.output + ": " + juce::String (summary.clippedSamples) + (one ? " sample" : " samples") + " clipped, the peak at "
+           + decibels (peak) + "; --gain " + juce::String (inRange, 1) + (one ? " keeps it" : " keeps them") + " in range";
 }
 
 void report (const RenderSummary& summary, std::ostream& summaryStream)

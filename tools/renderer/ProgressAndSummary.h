@@ -86,7 +86,8 @@ struct RenderSummary
 };
 
 // One line: length, format, peak level in dBFS per channel, the notes a note map dropped, how
-// many times faster than real time; or that the outputs were kept.
+// many times faster than real time (for at least 0.05 s of audio rendered in a time the clock
+// could measure); or that the outputs were kept.
 juce::String describe (const RenderSummary& summary);
 
 // The warning for a file whose samples clipped, empty when none did.
