@@ -125,7 +125,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     std::optional<WaveformPicture> picture;
 
     if (pictureFile != nullptr)
-        picture.emplace (numChannels, totalFrames, sampleRate);
+        picture.emplace (numChannels, sampleRate);
 
     PeakMeter meter (numChannels);
     juce::int64 framesDone = 0;
