@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <memory>
+#include <optional>
 
 namespace quintarelo::render
 {
@@ -22,11 +23,12 @@ class FlacFileWriter : public AudioFileWriter
 {
 public:
     // Writes the stream's header, which gives numFrames as its length: all the frames that
-    // write is to be given. The stream must outlive the writer. A stream that cannot seek back
-    // must refuse setPosition; the header then gives no checksum of the samples, which is known
-    // only at the end. A format that canWrite refuses writes nothing, and write and finish return
-    // false.
-    FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFrames);
+    // write is to be given; without numFrames, the header is given the length at the finish,
+    // which needs a stream that can seek back. The stream must outlive the writer. A stream that
+    // cannot seek back must refuse setPosition; the header then gives no checksum of the samples,
+    // which is known only at the end. A format that canWrite refuses writes nothing, and write and
+    // finish return false.
+    FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, std::optional<juce::int64> numFrames);
 
     bool write (const juce::AudioBuffer<float>& block) override;
 
@@ -45,7 +47,7 @@ private:
     };
 
     const int numChannels;
-    const juce::int64 numFrames;
+    const std::optional<juce::int64> numFrames;
     juce::int64 framesWritten = 0;
     FlacStreamOutput output;
     std::unique_ptr<SNDFILE, Closer> file; // closed before the output it writes to goes
