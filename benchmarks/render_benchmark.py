@@ -8,7 +8,7 @@ It builds the renderer, the bundle and the in-process timer in DIR (build/tests)
 and bundle of the baseline commit from `git archive` in build/render-baseline/COMMIT (once; later
 runs reuse it). Then, writing every output to a fresh file in a temporary folder:
 
-  start-up     an empty MIDI file (2 s of silence), this renderer and the baseline's
+  start-up     an empty MIDI file (2 s of silence, --tail 2), this renderer and the baseline's
   dense        a dense 60-second file (tools/demo/write_grooves.py dense), the whole process against
                processBlock alone in-process over the same blocks; blocks that end at every event
                (the default) against fixed blocks (--fixed-blocks), each way; FLAC against WAV
@@ -177,8 +177,9 @@ def main():
         repeat = args.repeat
         print(f"on {cores()} cores, fastest of {repeat} runs (of {max(2, repeat // 2)} for batches and long files)\n")
 
-        startup_now, startup_before = timed_in_turn([render_command(now, empty, out), render_command(before, empty, out)],
-                                                    repeat * 2, [out])
+        # A fixed tail for both: without one, this renderer plays nothing of an empty file.
+        startup_now, startup_before = timed_in_turn([render_command(now, empty, out, ["--tail", "2"]),
+                                                     render_command(before, empty, out, ["--tail", "2"])], repeat * 2, [out])
         dense_now, dense_before, dense_fixed, dense_flac = timed_in_turn(
             [render_command(now, dense, out), render_command(before, dense, out), render_command(now, dense, out, ["--fixed-blocks"]),
              render_command(now, dense, flac_out)], repeat, [out, flac_out])
@@ -203,7 +204,7 @@ def main():
         print("start-up, empty MIDI file (2 s rendered)")
         print(f"  this renderer                        {startup_now}")
         print(f"  baseline {args.baseline:<27} {startup_before}")
-        print(f"dense 60-second file (62 s rendered, about 64 voices), processBlock on the {mixing_path} path")
+        print(f"dense 60-second file (about 62 s rendered, about 64 voices), processBlock on the {mixing_path} path")
         print(f"  whole process                        {dense_now}")
         print(f"  whole process, --fixed-blocks        {dense_fixed}")
         print(f"  whole process, into FLAC            {dense_flac}")

@@ -1,5 +1,8 @@
 #include "RendererRun.h"
 
+#include "DrumEngineModel.h"
+#include "MidiSchedule.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fcntl.h>
@@ -224,6 +227,17 @@ juce::File writeHits (const juce::File& file, int first, int numHits)
     midi.setTicksPerQuarterNote (480);
     midi.addTrack (track);
     return writeMidiFile (file, midi, 0);
+}
+
+juce::int64 framesUntilTheKitFallsSilent (const juce::File& midiFile, int sampleRate, int blockSize)
+{
+    const render::MidiSchedule schedule (midiFile, sampleRate);
+    std::vector<FrameNote> notes;
+
+    for (const auto& event : schedule.readAll())
+        notes.push_back ({ event.frame, event.message });
+
+    return framesUntilSilent (notes, schedule.framesToRender (0.0), blockSize);
 }
 
 DecodedWav readWav (const juce::File& file)

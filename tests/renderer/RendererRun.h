@@ -76,6 +76,11 @@ juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, in
 // A few hits of the drums from first, one every eighth at 120 bpm.
 juce::File writeHits (const juce::File& file, int first, int numHits);
 
+// How many frames a render of the MIDI file through the kit lasts without --tail, on until the
+// kit has fallen silent: each note at the frame the renderer's schedule gives it, or with fixed
+// blocks of blockSize at its block's first frame.
+juce::int64 framesUntilTheKitFallsSilent (const juce::File& midiFile, int sampleRate, int blockSize = 1);
+
 // The decoded WAV, with its sample rate and bits per sample.
 struct DecodedWav
 {

@@ -16,6 +16,8 @@ public:
         // At the stream's position in a file of its own, which it can go back in; the disk is set
         // to writing each write's bytes at once, without waiting.
         atPosition,
+        // The same in a file that is read back and never kept, which nothing sends to the disk.
+        atPositionInScratch,
         // One after the other, as a pipe, a device or a descriptor shared with others takes them.
         inOrder
     };

@@ -1,6 +1,7 @@
 #include "ProgressAndSummary.h"
 
 #include "ChannelName.h"
+#include "RenderOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -134,9 +135,13 @@ juce::String describe (const RenderSummary& summary)
     for (size_t channel = 0; channel < summary.peaks.size(); ++channel)
         peaks.add (channelName ((int) channel, (int) summary.peaks.size()) + " " + decibels (summary.peaks[channel]));
 
+    const auto tail = summary.tailSeconds     ? juce::String (*summary.tailSeconds) + " s tail"
+                      : summary.stillSounding ? "still sounding " + juce::String (longestTailSeconds) + " s after the last event"
+                                              : juce::String ("until silent");
+
     auto line = summary.output + ": " + juce::String (seconds, 2) + " s at " + juce::String ((int) summary.sampleRate) + " Hz, "
-                + juce::String (summary.bits) + (summary.bits == 32 ? "-bit float" : "-bit") + (summary.flac ? " FLAC" : "") + "; peak "
-                + peaks.joinIntoString (", ");
+                + juce::String (summary.bits) + (summary.bits == 32 ? "-bit float" : "-bit") + (summary.flac ? " FLAC" : "") + ", " + tail
+                + "; peak " + peaks.joinIntoString (", ");
 
     if (summary.clippedSamples > 0)
         line << " (clipped)";

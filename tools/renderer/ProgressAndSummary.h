@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -74,6 +75,8 @@ struct RenderSummary
     juce::String output;  // how messages name it
     bool skipped = false; // every output there already, kept as --skip-existing asks
     juce::int64 numFrames = 0;
+    std::optional<double> tailSeconds; // the fixed tail asked for; none: until the instrument fell silent
+    bool stillSounding = false;        // not silent by the longest tail, where the render ended
     double sampleRate = 0.0;
     int bits = 0;
     bool flac = false;
@@ -85,7 +88,8 @@ struct RenderSummary
     juce::StringArray warnings; // each a line for stderr after "warning: "
 };
 
-// One line: length, format, peak level in dBFS per channel, the notes a note map dropped, how
+// One line: length, format, the tail after the last event, peak level in dBFS per channel, the
+// notes a note map dropped, how
 // many times faster than real time (for at least 0.05 s of audio rendered in a time the clock
 // could measure); or that the outputs were kept.
 juce::String describe (const RenderSummary& summary);

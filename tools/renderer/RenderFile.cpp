@@ -7,6 +7,7 @@
 #include "OutputFile.h"
 #include "PeakMeter.h"
 #include "Render.h"
+#include "SpooledOutputFile.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
 
@@ -100,7 +101,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
 
-    const auto totalFrames = schedule.framesToRender (options.tailSeconds);
+    const auto length = lengthToRender (schedule, options);
     const int numChannels = instrument->getNumOutputChannels();
 
     const WavFormat format { sampleRate, numChannels, options.bits };
@@ -110,15 +111,21 @@ RenderSummary renderFile (InstrumentSource& instruments,
         throw RenderFailure (target.output.name() + ": FLAC holds at most 8 channels, and the plug-in has " + juce::String (numChannels));
 
     // A FLAC file's length is not known until it is written: no room is set aside for it.
-    const auto audioFile = audio.open (options, flac ? 0 : totalFrames * format.bytesPerFrame());
+    auto audioFile = audio.open (options, flac ? 0 : length.leastFrames * format.bytesPerFrame());
     const auto pictureFile = pictured.open (options, 0);
+
+    // A stream gets its header first, which gives the length: one known only at the end of the
+    // render is written into a file that can be gone back in first.
+    if (audioFile != nullptr && audio.kind == OutputKind::stream && ! length.isFixed())
+        audioFile = std::make_unique<SpooledOutputFile> (std::move (audioFile));
 
     std::unique_ptr<AudioFileWriter> writer;
 
+    // Given the least length first, a WAV file's header is written again at the end.
     if (audioFile != nullptr && flac)
-        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, totalFrames);
+        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, length.isFixed() ? std::optional (length.leastFrames) : std::nullopt);
     else if (audioFile != nullptr)
-        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) totalFrames);
+        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) length.leastFrames);
 
     const auto writingFailed = [&audioFile] { return RenderFailure (audioFile->name() + ": writing failed (is the disk full?)"); };
 
@@ -149,7 +156,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
             picture->add (block);
     };
 
-    auto chunks = consumer.start (numChannels, consume, totalFrames);
+    auto chunks = consumer.start (numChannels, consume, length.leastFrames);
 
     auto events = schedule.read();
     DroppedNotes dropped;
@@ -166,10 +173,11 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto storage = [&chunks] (int numFrames) { return chunks.nextBlock (numFrames); };
     const auto blockEnds = options.fixedBlocks ? BlockEnds::fixed : BlockEnds::atEvents;
 
-    renderBlocks (play, storage, nextEvent, options.blockSize, blockEnds, totalFrames, [&] (const juce::AudioBuffer<float>& block)
+    // Past the least length, the render is as good as done.
+    const auto rendered = renderBlocks (play, storage, numChannels, nextEvent, options.blockSize, blockEnds, length, [&] (const juce::AudioBuffer<float>& block)
     {
         framesDone += block.getNumSamples();
-        progress ((double) framesDone / (double) totalFrames);
+        progress (framesDone < length.leastFrames ? (double) framesDone / (double) length.leastFrames : 1.0);
     });
     // clang-format on
 
@@ -192,7 +200,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     RenderSummary summary;
     summary.output = target.output.name();
-    summary.numFrames = totalFrames;
+    summary.numFrames = rendered.numFrames;
+    summary.tailSeconds = options.tailSeconds;
+    summary.stillSounding = ! length.isFixed() && ! rendered.fellSilent;
     summary.sampleRate = sampleRate;
     summary.bits = options.bits;
     summary.flac = flac;
