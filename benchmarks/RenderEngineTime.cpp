@@ -10,7 +10,6 @@
 #include "MidiSchedule.h"
 #include "MixingPath.h"
 #include "Render.h"
-#include "RenderOptions.h"
 #include "VellamoroAudioProcessor.h"
 
 #include <cstdio>
@@ -29,8 +28,8 @@ int main (int argc, char* argv[])
 
     const RenderOptions defaults;
     const auto sampleRate = (double) defaults.sampleRate;
-    const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), defaults.sampleRate);
-    const auto totalFrames = schedule.framesToRender (defaults.tailSeconds);
+    const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate);
+    const auto length = lengthToRender (schedule, defaults);
     const int repetitions = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
     const auto blockEnds = argc > 3 && std::strcmp (argv[3], "--fixed-blocks") == 0 ? BlockEnds::fixed : BlockEnds::atEvents;
 
@@ -51,7 +50,7 @@ int main (int argc, char* argv[])
 
         auto events = schedule.read();
         const auto nextEvent = [&events] (ScheduledEvent& event) { return events.next (event); };
-        renderBlocks (play, 2, nextEvent, defaults.blockSize, blockEnds, totalFrames, [] (const juce::AudioBuffer<float>&) {});
+        renderBlocks (play, 2, nextEvent, defaults.blockSize, blockEnds, length, [] (const juce::AudioBuffer<float>&) {});
         fastest = std::min (fastest, juce::Time::highResolutionTicksToSeconds (ticks));
     }
 

@@ -8,12 +8,13 @@ It builds the renderer, the bundle and the in-process timer in DIR (build/tests)
 and bundle of the baseline commit from `git archive` in build/render-baseline/COMMIT (once; later
 runs reuse it). Then, writing every output to a fresh file in a temporary folder:
 
-  start-up     an empty MIDI file (2 s of silence), this renderer and the baseline's
+  start-up     an empty MIDI file (2 s of silence, --tail 2), this renderer and the baseline's
   dense        a dense 60-second file (tools/demo/write_grooves.py dense), the whole process against
                processBlock alone in-process over the same blocks; blocks that end at every event
                (the default) against fixed blocks (--fixed-blocks), each way; FLAC against WAV
   batch        100 copies of the dense file into one folder, one per core at once, against 100
-               single-file runs; FLAC against WAV
+               single-file runs; FLAC against WAV; the CPU time of one file at a time (--jobs 1)
+               against the default, in pairs
   fluidsynth   the same dense file through fluidsynth and its GM sound font, when installed
   memory       the largest resident size of renders of 60 and 1200 seconds
   crowd        200,000 notes on one tick, with fixed blocks (--fixed-blocks) against the default
@@ -107,6 +108,27 @@ def timed_in_turn(commands, repeat, fresh_outputs=()):
     return [Timing(command_runs) for command_runs in runs]
 
 
+def cpu_seconds(command, fresh_outputs):
+    """User and system seconds the command's process took, its threads included."""
+    for path in fresh_outputs:
+        shutil.rmtree(path)
+        path.mkdir()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    if status != 0:
+        sys.exit(f"failed: {' '.join(map(str, command))}")
+    return usage.ru_utime + usage.ru_stime
+
+
+def one_job_against_default(batch_command, batch_out, repeat):
+    """The CPU time of a batch with --jobs 1 against the same batch with its default jobs, run in
+    turn: the median of the pairs' ratios, and each side's median in seconds."""
+    pairs = [(cpu_seconds(batch_command + ["--jobs", "1"], [batch_out]), cpu_seconds(batch_command, [batch_out]))
+             for _ in range(repeat)]
+    return (statistics.median(one / default for one, default in pairs), statistics.median(one for one, _ in pairs),
+            statistics.median(default for _, default in pairs))
+
+
 def render_command(build_dir, midi, output, options=()):
     return [str(build_dir / RENDERER), "--plugin", str(build_dir / BUNDLE), *options, str(midi), str(output)]
 
@@ -187,8 +209,9 @@ def main():
         repeat = args.repeat
         print(f"on {cores()} cores, fastest of {repeat} runs (of {max(2, repeat // 2)} for batches and long files)\n")
 
-        startup_now, startup_before = timed_in_turn([render_command(now, empty, out), render_command(before, empty, out)],
-                                                    repeat * 2, [out])
+        # A fixed tail for both: without one, this renderer plays nothing of an empty file.
+        startup_now, startup_before = timed_in_turn([render_command(now, empty, out, ["--tail", "2"]),
+                                                     render_command(before, empty, out, ["--tail", "2"])], repeat * 2, [out])
         dense_now, dense_before, dense_fixed, dense_flac = timed_in_turn(
             [render_command(now, dense, out), render_command(before, dense, out), render_command(now, dense, out, ["--fixed-blocks"]),
              render_command(now, dense, flac_out)], repeat, [out, flac_out])
@@ -201,6 +224,7 @@ def main():
         (engine_seconds, mixing_path), (engine_fixed_seconds, _) = engine_time(), engine_time("--fixed-blocks")
         batch_command = [str(now / RENDERER), "--plugin", str(now / BUNDLE)] + [str(p) for p in batch_inputs] + ["--out-dir", str(batch_out)]
         batch, batch_flac = timed_in_turn([batch_command, batch_command + ["--format", "flac"]], max(2, repeat // 2), [batch_out])
+        one_job_cpu, one_job_seconds, default_jobs_seconds = one_job_against_default(batch_command, batch_out, repeat)
         long_now, long_before = timed_in_turn([render_command(now, long_dense, out), render_command(before, long_dense, out)],
                                               max(2, repeat // 2), [out])
 
@@ -212,7 +236,7 @@ def main():
         print("start-up, empty MIDI file (2 s rendered)")
         print(f"  this renderer                        {startup_now}")
         print(f"  baseline {args.baseline:<27} {startup_before}")
-        print(f"dense 60-second file (62 s rendered, about 64 voices), processBlock on the {mixing_path} path")
+        print(f"dense 60-second file (about 62 s rendered, about 64 voices), processBlock on the {mixing_path} path")
         print(f"  whole process                        {dense_now}")
         print(f"  whole process, --fixed-blocks        {dense_fixed}")
         print(f"  whole process, into FLAC            {dense_flac}")
@@ -222,6 +246,7 @@ def main():
         print(f"batch of 100 dense files, --jobs {cores()}")
         print(f"  whole process                        {batch}")
         print(f"  whole process, into FLAC            {batch_flac}")
+        print(f"  CPU time, --jobs 1 / --jobs {cores()}         {one_job_seconds:6.2f} / {default_jobs_seconds:6.2f} s (medians)")
         if fluid:
             print("fluidsynth 2, FluidR3 GM, reverb and chorus off, same dense file")
             print(f"  whole process                        {fluid}")
@@ -239,6 +264,7 @@ def main():
         ratio_line("baseline's dense whole process against processBlock alone", dense_before.fastest / engine_seconds, "was 3.3")
         ratio_line("batch throughput against single files (100 x single / batch)", 100 * dense_now.fastest / batch.fastest,
                    "at least 10 on 15 cores")
+        ratio_line("batch CPU, --jobs 1 against the default (median of pairs)", one_job_cpu, "at most 1.3")
         if fluid:
             ratio_line("fluidsynth's dense render against this renderer's", fluid.fastest / dense_now.fastest, "-")
         ratio_line("memory at 1200 s against 60 s", long_now.memory / dense_now.memory, "flat: 1.0")

@@ -45,10 +45,12 @@ void VellamoroAudioProcessor::prepareToPlay (double, int)
     activeVoices.reserve (reservedVoices);
 }
 
+// The kit stays with the instance until it goes: hosts release and prepare an instance again
+// between renders and whenever the rate or block size changes, and a lone instance letting go of
+// the shared kit would decode it afresh each time (docs/benchmarks.md).
 void VellamoroAudioProcessor::releaseResources()
 {
     sampleTable = {};
-    kit = nullptr;
     activeVoices = {};
     updateSlotSources();
 }

@@ -43,7 +43,7 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     // Adds the kit's samples, in slot order, onto the end of the sample table: the decoded kit
-    // that every instance in the process shares, decoded now if none holds it.
+    // that every instance in the process shares, decoded now if no instance holds it.
     void loadFiles();
 
     // Read-only views for tests and tools that check what the engine plays.

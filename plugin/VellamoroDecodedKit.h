@@ -11,8 +11,8 @@
 class VellamoroDecodedKit
 {
 public:
-    // The kit the prepared instances hold, decoded with wavFormat if none holds one; it is freed
-    // when its last holder lets go. Any thread may ask, but it locks, so never the audio thread.
+    // The kit the instances hold, decoded with wavFormat if none holds one; it is freed when its
+    // last holder lets go. Any thread may ask, but it locks, so never the audio thread.
     static std::shared_ptr<const VellamoroDecodedKit> acquire (juce::AudioFormat& wavFormat);
 
     // A kit of its own, decoded now with wavFormat; the instances share theirs through acquire.

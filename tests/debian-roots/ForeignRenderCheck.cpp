@@ -1,8 +1,9 @@
 // Checks a render made elsewhere, by an installed renderer and bundle, against the engine model:
 //   quintarelo_foreign_render_check write-groove OUT.mid
 //   quintarelo_foreign_render_check compare IN.wav
-// The WAV must be what "quintarelo-render --bits 32" (44 100 Hz, every note at its own frame, 2 s
-// of tail) wrote for that groove. Exit status 0 when every sample has the model's bits.
+// The WAV must be what "quintarelo-render --bits 32" (44 100 Hz, every note at its own frame, on
+// until the kit falls silent) wrote for that groove. Exit status 0 when every sample has the
+// model's bits.
 
 #include "BufferChecks.h"
 #include "FloatWavFile.h"
@@ -24,7 +25,7 @@ int compare (const juce::File& file)
     if (! rendered)
         return 1;
 
-    const auto expected = playModelAtTheirFrames (groove::noteOns (sampleRate), groove::framesToPlay (sampleRate));
+    const auto expected = playModelAtTheirFrames (groove::noteOns (sampleRate), groove::framesUntilSilent (sampleRate));
 
     if (const auto same = sameBits (*rendered, expected); ! same)
     {

@@ -3,6 +3,7 @@
 // folder that cannot be written failing every file.
 
 #include "RendererRun.h"
+#include "SyscallTrace.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -396,7 +397,7 @@ TEST (Batch, PrintsEachFilesLineAsItFinishes)
     const auto inputs = { pathOf (writeHits (folder.get ("short.mid"), 0, 2)), pathOf (writeMidiFile (folder.get ("long.mid"), midi, 0)) };
     // FLAC, which sets no room aside for the hour it will not reach.
     const auto log = folder.get ("log");
-    const auto pid = startRenderer (batchArguments (inputs, out, { "--jobs", "1", "--block", "1", "--format", "flac" }), {}, log);
+    const auto pid = startRenderer (batchArguments (inputs, out, { "--jobs", "1", "--block", "1", "--format", "flac" }), { {}, log, {} });
     ASSERT_GT (pid, 0);
 
     const auto line = pathOf (out) + "/short.flac: ";
@@ -416,4 +417,30 @@ TEST (Batch, PrintsEachFilesLineAsItFinishes)
     EXPECT_EQ (log.loadFileAsString().toStdString().rfind (line, 0), 0u) << log.loadFileAsString();
     EXPECT_EQ (linesIn (log.loadFileAsString().toStdString()), 1u);
     EXPECT_EQ (namesIn (out), std::vector<std::string> { "short.flac" });
+}
+
+// One job plays every file on one instance and writes them all on one thread: the threads a batch
+// starts, the plug-in's own included, do not grow with its files.
+TEST (Batch, StartsNoThreadsForEachFile)
+{
+    if (const auto reason = whyStraceCannotTrace())
+        GTEST_SKIP() << *reason;
+
+    std::vector<size_t> threadsStarted;
+
+    for (const int numFiles : { 2, 6 })
+    {
+        ScratchFolder folder;
+        std::vector<std::string> inputs;
+
+        for (int i = 0; i < numFiles; ++i)
+            inputs.push_back (pathOf (writeHits (folder.get ("f" + juce::String (i) + ".mid"), i, 4)));
+
+        // Long enough to be written beside the playing, wherever there are cores to spare.
+        const auto traced = runRendererTraced (batchArguments (inputs, folder.getFolder(), { "--jobs", "1", "--tail", "4" }), "clone,clone3");
+        ASSERT_EQ (traced.run.exitStatus, 0) << traced.run.err;
+        threadsStarted.push_back ((size_t) std::count_if (traced.calls.begin(), traced.calls.end(), [] (const Syscall& call) { return call.result > 0; }));
+    }
+
+    EXPECT_EQ (threadsStarted[1], threadsStarted[0]) << "for 6 files against 2";
 }

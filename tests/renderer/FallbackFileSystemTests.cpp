@@ -252,7 +252,7 @@ TEST_P (HiddenOutput, NeverReplacesAFileThatAppearedWithoutForce)
 #endif
 
     const ScratchFolder errors;
-    const auto pid = startRendererUnder (command, renderArguments (longRender, input, output), errors.get ("stderr"));
+    const auto pid = startRendererUnder (command, renderArguments (longRender, input, output), { {}, {}, errors.get ("stderr") });
     ASSERT_GT (pid, 0);
     ASSERT_TRUE (waitUntilWritingFiles (pid, folder, 1, 1 << 16)) << "no WAV file being written";
 

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -56,8 +57,9 @@ struct Stream
 };
 
 // Writes the stream's samples through the renderer's writer, which is told promised frames are
-// coming; whether every write and the finish succeeded.
-bool writeFlac (juce::OutputStream& stream, const Stream& what, int promised)
+// coming, or none when the length is to be given at the end; whether every write and the finish
+// succeeded.
+bool writeFlac (juce::OutputStream& stream, const Stream& what, std::optional<int> promised)
 {
     FlacFileWriter writer (stream, what.format, promised);
     bool written = true;
@@ -182,6 +184,7 @@ private:
 };
 } // namespace
 
+// Each stream with its length given first, and again with it given at the end.
 TEST (FlacFileWriter, DecodesToTheSamplesOfTheWavFile)
 {
     std::vector<Stream> streams;
@@ -202,17 +205,20 @@ TEST (FlacFileWriter, DecodesToTheSamplesOfTheWavFile)
     std::vector<std::string> files;
     juce::StringArray emptyStreams;
 
-    for (size_t i = 0; i < streams.size(); ++i)
+    for (const bool lengthFirst : { true, false })
     {
-        juce::MemoryBlock flac;
-        juce::MemoryOutputStream stream (flac, false);
-        EXPECT_TRUE (writeFlac (stream, streams[i], streams[i].numFrames)) << streams[i].name();
-        stream.flush();
-        const auto file = writeFile (folder.get ("stream" + juce::String (i) + ".flac"), flac);
-        files.push_back (pathOf (file));
+        for (size_t i = 0; i < streams.size(); ++i)
+        {
+            juce::MemoryBlock flac;
+            juce::MemoryOutputStream stream (flac, false);
+            EXPECT_TRUE (writeFlac (stream, streams[i], lengthFirst ? std::optional (streams[i].numFrames) : std::nullopt)) << streams[i].name();
+            stream.flush();
+            const auto file = writeFile (folder.get ("stream" + juce::String (files.size()) + ".flac"), flac);
+            files.push_back (pathOf (file));
 
-        if (streams[i].numFrames == 0)
-            emptyStreams.add (file.getFileName());
+            if (streams[i].numFrames == 0)
+                emptyStreams.add (file.getFileName());
+        }
     }
 
     // With every checksum there and right, flac warns only that the streams of no frames give no
@@ -224,11 +230,12 @@ TEST (FlacFileWriter, DecodesToTheSamplesOfTheWavFile)
                 << warning;
         }
 
-    for (size_t i = 0; i < streams.size(); ++i)
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        SCOPED_TRACE (streams[i].name());
-        EXPECT_EQ (streamInfo (files[i]), expectedStreamInfo (streams[i]));
-        EXPECT_TRUE (sameBytes (bytesOf (folder.get ("stream" + juce::String (i) + ".raw")), streams[i].wavSamples()));
+        const auto& stream = streams[i % streams.size()];
+        SCOPED_TRACE (stream.name() + (i < streams.size() ? ", the length given first" : ", the length given at the end"));
+        EXPECT_EQ (streamInfo (files[i]), expectedStreamInfo (stream));
+        EXPECT_TRUE (sameBytes (bytesOf (folder.get ("stream" + juce::String (i) + ".raw")), stream.wavSamples()));
     }
 }
 
@@ -263,13 +270,14 @@ TEST (FlacFileWriter, FailsWhereTheStreamOrTheFramesFail)
     {
         const char* name;
         size_t bytesAllowed;
-        int framesPromised;
+        std::optional<int> framesPromised;
     } cases[] = {
         { "the header cannot be written", 0, what.numFrames },
         { "the stream fails amid the frames", total / 2, what.numFrames },
         { "the length cannot be written back into the header", total - 1, what.numFrames },
         { "fewer frames than the header gives", total * 2, what.numFrames + 1 },
         { "more frames than the header gives", total * 2, what.numFrames - 1 },
+        { "the stream fails amid the frames of a length given at the end", total / 2, std::nullopt },
     };
 
     for (const auto& [name, bytesAllowed, framesPromised] : cases)

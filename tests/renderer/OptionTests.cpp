@@ -75,7 +75,7 @@ std::vector<std::string> fieldsOf (const RenderOptions& o)
              "sampleRate " + std::to_string (o.sampleRate),
              "blockSize " + std::to_string (o.blockSize),
              "fixedBlocks " + std::to_string (o.fixedBlocks),
-             "tailSeconds " + std::to_string (o.tailSeconds),
+             "tailSeconds " + (o.tailSeconds ? std::to_string (*o.tailSeconds) : std::string ("until silent")),
              "bits " + std::to_string (o.bits),
              "format " + std::to_string ((int) o.format),
              "gainDecibels " + std::to_string (o.gainDecibels),

@@ -19,7 +19,8 @@ using namespace quintarelo::test;
 
 namespace
 {
-// A bar of sixteenth notes over the whole kit at 120 bpm: 2 s of hits, then the tail.
+// A bar of sixteenth notes over the whole kit at 120 bpm: 2 s of hits, then the tail, on until
+// the kit falls silent unless a --tail is given.
 juce::File writeGroove (const juce::File& file)
 {
     juce::MidiMessageSequence track;
@@ -63,7 +64,9 @@ TEST (RenderedFile, IntegerFormatsHoldTheFloatRenderAndTheSummaryDescribesIt)
     ScratchFolder folder;
     ASSERT_EQ (runRenderer (renderArguments (folder, { "--bits", "32" })).exitStatus, 0);
     const auto reference = readWav (folder.get ("groove.wav"));
-    ASSERT_EQ (reference.audio.getNumSamples(), 4 * 44100);
+    const auto numFrames = framesUntilTheKitFallsSilent (folder.get ("groove.mid"), 44100);
+    ASSERT_EQ (reference.audio.getNumSamples(), numFrames);
+    const auto seconds = juce::String ((double) numFrames / 44100.0, 2).replace (".", "\\.").toStdString();
 
     for (const int bits : { 16, 24 })
     {
@@ -88,7 +91,7 @@ TEST (RenderedFile, IntegerFormatsHoldTheFloatRenderAndTheSummaryDescribesIt)
 
         const auto decibels = [&] (int channel) { return juce::String (juce::Decibels::gainToDecibels (peakOf (reference.audio, channel)), 1).toStdString(); };
         const std::regex summary (std::regex_replace (folder.path ("groove.wav"), std::regex (R"([.^$|()\[\]{}*+?\\])"), R"(\$&)")
-                                  + ": 4\\.00 s at 44100 Hz, " + std::to_string (bits) + "-bit; peak L " + decibels (0) + " dBFS, R "
+                                  + ": " + seconds + " s at 44100 Hz, " + std::to_string (bits) + "-bit, until silent; peak L " + decibels (0) + " dBFS, R "
                                   + decibels (1) + " dBFS; [0-9.]+x real time\n");
         EXPECT_TRUE (std::regex_match (run.out, summary)) << run.out;
         EXPECT_EQ (namesIn (folder.getFolder()), (std::vector<std::string> { "groove.mid", "groove.wav" }));
@@ -111,7 +114,7 @@ TEST (RenderedFile, FlacHoldsTheSamplesOfTheWavFileOfItsBits)
         toFile.back() = folder.path ("groove.flac");
         const auto run = runRenderer (toFile);
         ASSERT_EQ (run.exitStatus, 0) << run.err;
-        EXPECT_NE (run.out.find (": 4.00 s at 44100 Hz, " + std::string (bits) + "-bit FLAC; peak"), std::string::npos) << run.out;
+        EXPECT_NE (run.out.find (" s at 44100 Hz, " + std::string (bits) + "-bit FLAC, until silent; peak"), std::string::npos) << run.out;
 
         auto toStandardOutput = renderArguments (folder, { "--format", "flac", "--bits", bits });
         toStandardOutput.back() = "-";
@@ -136,7 +139,7 @@ TEST (RenderedFile, ForceReplacesAnExistingFile)
 
     const auto run = runRenderer (renderArguments (folder, { "--force" }));
     ASSERT_EQ (run.exitStatus, 0) << run.err;
-    EXPECT_EQ (readWav (folder.get ("groove.wav")).audio.getNumSamples(), 4 * 44100);
+    EXPECT_EQ (readWav (folder.get ("groove.wav")).audio.getNumSamples(), framesUntilTheKitFallsSilent (folder.get ("groove.mid"), 44100));
 }
 
 //==============================================================================
@@ -250,7 +253,7 @@ TEST (RenderedFile, AFailureAfterTheFirstOutputSaysWhatWasKept)
 {
     ScratchFolder folder, errors;
     const auto pid = startRenderer (renderArguments (folder, { "--tail", "100", "--block", "1", "--picture", folder.path ("groove.png") }),
-                                    errors.get ("stderr"));
+                                    { {}, {}, errors.get ("stderr") });
     ASSERT_GT (pid, 0);
     ASSERT_TRUE (waitUntilWritingFiles (pid, folder.getFolder(), 1, 1 << 16));
     writeFile (folder.get ("groove.png"), juce::MemoryBlock ("rival", 5));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace quintarelo::test;
 
 namespace
@@ -29,15 +31,18 @@ void PrintTo (const RenderCase& c, std::ostream* os)
     *os << c.sampleRate << " Hz, " << (c.fixedBlocks ? "fixed blocks of " : "blocks of at most ") << c.blockSize;
 }
 
-Rendered renderToFloat (const juce::File& midiFile, const RenderCase& render, double tailSeconds)
+// Without a tail, the render plays on until the instrument falls silent.
+Rendered renderToFloat (const juce::File& midiFile, const RenderCase& render, std::optional<double> tailSeconds)
 {
     const auto wavFile = midiFile.withFileExtension ("wav");
     std::vector<std::string> arguments { "--plugin", QUINTARELO_BUNDLE_PATH, "--rate", std::to_string (render.sampleRate), "--block",
-                                         std::to_string (render.blockSize), "--tail", juce::String (tailSeconds).toStdString(), "--bits", "32",
-                                         pathOf (midiFile), pathOf (wavFile) };
+                                         std::to_string (render.blockSize), "--bits", "32", pathOf (midiFile), pathOf (wavFile) };
 
     if (render.fixedBlocks)
         arguments.insert (arguments.begin(), "--fixed-blocks");
+
+    if (tailSeconds)
+        arguments.insert (arguments.begin(), { "--tail", juce::String (*tailSeconds).toStdString() });
 
     auto run = runRenderer (arguments);
     return { std::move (run), readWav (wavFile) };
@@ -166,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P (Rates,
 
 // Two tracks at 480 ticks per beat; the tempo track goes 120, 60, then 240 bpm, so each note's
 // time in seconds (worked out by hand) puts it in a block of its own that a renderer ignoring the
-// tempo changes or one of the tracks would miss.
+// tempo changes or one of the tracks would miss. Without --tail the render lasts until the last
+// drum, the crash at 3.25 s, has ended: at every rate, however its blocks fall.
 TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChanges)
 {
     const auto sampleRate = GetParam().sampleRate;
@@ -201,10 +207,75 @@ TEST_P (RenderThroughTheBundle, NotesOfTwoTracksLandInTheirBlocksAcrossTempoChan
     midi.addTrack (drumTrack);
     const auto file = writeMidiFile (folder.get ("tempo.mid"), midi, 1);
 
-    const auto rendered = renderToFloat (file, GetParam(), 1.0);
+    const auto rendered = renderToFloat (file, GetParam(), std::nullopt);
     ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
 
-    const auto totalFrames = framesOf (3.25 + 1.0, sampleRate);
+    // The last notes, and the tracks' ends, are at 3.25 s: a note is played on the last frame.
+    const auto totalFrames = framesUntilSilent (expected, framesOf (3.25, sampleRate) + 1, GetParam().fixedBlocks ? GetParam().blockSize : 1);
     EXPECT_TRUE (sameBits (rendered.wav.audio, playedByTheModel (expected, totalFrames, GetParam())));
+    EXPECT_NE (rendered.run.out.find (", 32-bit float, until silent; "), std::string::npos) << rendered.run.out;
 }
+
+//==============================================================================
+// Without --tail, at 22.05 kHz, where the kit plays at half speed: the file lasts until the drum
+// that sounds longest has played its recording's last sound, and every event is inside it. One
+// track at 120 bpm and 960 ticks per beat, each tick a multiple of 64, so on a frame.
+struct DefaultTailCase
+{
+    std::string name;
+    std::vector<std::pair<int, int>> hits; // tick, note; each note off 256 ticks later
+    int lastTick;                          // of a last note-off, or with endOfTrack of the track's end
+    bool endOfTrack;
+};
+
+void PrintTo (const DefaultTailCase& c, std::ostream* os) { *os << c.name; }
+
+class DefaultTail : public ::testing::TestWithParam<DefaultTailCase>
+{
+};
+
+TEST_P (DefaultTail, LastsUntilTheLastDrumHasEnded)
+{
+    constexpr int sampleRate = 22050;
+    const auto& tailCase = GetParam();
+    const auto frameOf = [] (int tick) { return framesOf (tick / 1920.0, sampleRate); };
+
+    juce::MidiMessageSequence track;
+    std::vector<FrameNote> notes;
+
+    for (const auto& [tick, note] : tailCase.hits)
+    {
+        track.addEvent (noteOn (10, note, 127, tick));
+        track.addEvent (noteOff (10, note, tick + 256));
+        notes.push_back ({ frameOf (tick), noteOn (10, note, 127, tick) });
+    }
+
+    if (tailCase.endOfTrack)
+        track.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (tailCase.lastTick));
+    else if (tailCase.lastTick > 0)
+        track.addEvent (noteOff (10, 60, tailCase.lastTick));
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    ScratchFolder folder;
+    const auto rendered = renderToFloat (writeMidiFile (folder.get ("tail.mid"), midi, 0), { sampleRate, 512, false }, std::nullopt);
+    ASSERT_EQ (rendered.run.exitStatus, 0) << rendered.run.err;
+
+    // A note-off on the last frame is inside the file; a track's end is where it ends.
+    const auto leastFrames = tailCase.lastTick == 0 ? 0 : frameOf (tailCase.lastTick) + (tailCase.endOfTrack ? 0 : 1);
+    const auto totalFrames = framesUntilSilent (notes, leastFrames);
+    EXPECT_TRUE (sameBits (rendered.wav.audio, playModelAtTheirFrames (notes, totalFrames)));
+}
+
+// The crash (note 49) sounds 3.63 s at this rate, the ride (54) 1.82 s, the bass (36) 0.56 s.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (At22050Hz, DefaultTail, ::testing::Values (
+    DefaultTailCase { "TheCrashEndsWhereItsRecordingDoes",     { { 0, 49 } },                         256,   false },
+    DefaultTailCase { "TheDrumThatEndsLastEndsTheFile",        { { 0, 49 }, { 3840, 54 }, { 5120, 36 } }, 5376, false },
+    DefaultTailCase { "ANoteOffLongAfterTheSoundIsInside",     { { 0, 49 } },                         19200, false },
+    DefaultTailCase { "ATrackThatEndsLaterStillEndsTheFile",   { { 0, 49 } },                         23040, true },
+    DefaultTailCase { "NothingToPlayIsNoFrames",               {},                                    0,     true }),
+    [] (const auto& test) { return test.param.name; });
+// clang-format on
 } // namespace

@@ -1,5 +1,8 @@
 #include "RendererRun.h"
 
+#include "DrumEngineModel.h"
+#include "MidiSchedule.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fcntl.h>
@@ -120,16 +123,17 @@ RunResult runCommand (const std::vector<std::string>& command)
     return run (what);
 }
 
-pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError, const juce::File& standardOutput)
+pid_t startRenderer (const std::vector<std::string>& arguments, const StandardStreams& streams)
 {
-    return startRendererUnder ({}, arguments, standardError, standardOutput);
+    return startRendererUnder ({}, arguments, streams);
 }
 
-pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const juce::File& standardError,
-                          const juce::File& standardOutput)
+pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const StandardStreams& streams)
 {
     const auto pathOr = [] (const juce::File& file) { return file == juce::File() ? std::string ("/dev/null") : pathOf (file); };
-    return spawn ({ command, arguments, {}, {} }, pathOr (standardOutput), pathOr (standardError));
+    Spawn what { command, arguments, {}, {} };
+    what.inPath = pathOr (streams.input);
+    return spawn (what, pathOr (streams.output), pathOr (streams.error));
 }
 
 RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const juce::File& standardInput, const juce::File& standardOutput,
@@ -241,6 +245,17 @@ juce::File writeHits (const juce::File& file, int first, int numHits)
     midi.setTicksPerQuarterNote (480);
     midi.addTrack (track);
     return writeMidiFile (file, midi, 0);
+}
+
+juce::int64 framesUntilTheKitFallsSilent (const juce::File& midiFile, int sampleRate, int blockSize)
+{
+    const render::MidiSchedule schedule (midiFile, sampleRate);
+    std::vector<FrameNote> notes;
+
+    for (const auto& event : schedule.readAll())
+        notes.push_back ({ event.frame, event.message });
+
+    return framesUntilSilent (notes, schedule.framesToRender (0.0), blockSize);
 }
 
 DecodedWav readWav (const juce::File& file)

@@ -31,13 +31,17 @@ RunResult runRendererOnStreams (const std::vector<std::string>& arguments, const
 // A command found on the PATH, run as the renderer is.
 RunResult runCommand (const std::vector<std::string>& command);
 
-// Starts the renderer without waiting; its output and its errors go to /dev/null unless files
-// are given for them.
-pid_t startRenderer (const std::vector<std::string>& arguments, const juce::File& standardError = {}, const juce::File& standardOutput = {});
+// The files a started renderer's standard streams are opened on: /dev/null where none is given.
+struct StandardStreams
+{
+    juce::File input, output, error;
+};
+
+// Starts the renderer without waiting.
+pid_t startRenderer (const std::vector<std::string>& arguments, const StandardStreams& streams = {});
 
 // The same, as an argument of a command, as runRendererUnder runs it.
-pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const juce::File& standardError,
-                          const juce::File& standardOutput = {});
+pid_t startRendererUnder (const std::vector<std::string>& command, const std::vector<std::string>& arguments, const StandardStreams& streams = {});
 RunResult waitForRenderer (pid_t pid);
 
 // Waits up to 20 seconds for the process to have numFiles regular files open in the folder, named
@@ -77,6 +81,11 @@ juce::File writeMidiFile (const juce::File& file, const juce::MidiFile& midi, in
 
 // A few hits of the drums from first, one every eighth at 120 bpm.
 juce::File writeHits (const juce::File& file, int first, int numHits);
+
+// How many frames a render of the MIDI file through the kit lasts without --tail, on until the
+// kit has fallen silent: each note at the frame the renderer's schedule gives it, or with fixed
+// blocks of blockSize at its block's first frame.
+juce::int64 framesUntilTheKitFallsSilent (const juce::File& midiFile, int sampleRate, int blockSize = 1);
 
 // The decoded WAV, with its sample rate and bits per sample.
 struct DecodedWav

@@ -97,7 +97,7 @@ TEST (Resume, RefusesToAddToOutputsMadeWithOtherOptions)
         { { "--block", "64" }, {}, "a.wav", "blocks at most 64 frames, ending at events, not this run's at most 512 frames, ending at events" },
         { { "--gain", "-3" }, { "--gain", "-3.5" }, "a.wav", "gain -3 dB, not this run's -3.5 dB" },
         { { "--map", "gm" }, {}, "a.wav", "map gm, not this run's none" },
-        { { "--tail", "1" }, {}, "a.wav", "tail 1 s, not this run's 2 s" },
+        { { "--tail", "1" }, {}, "a.wav", "tail 1 s, not this run's until silent for 0.1 s, at most 60 s" },
         // The pictures of a FLAC batch beside the WAV files it would write.
         { { "--format", "flac" }, {}, "a.png", "format flac, not this run's wav" },
         { { "--plugin", QUINTARELO_EVENT_RECORDER_BUNDLE }, {}, "a.wav", "instrument Fixture Event Recorder 1.0.0, class " },

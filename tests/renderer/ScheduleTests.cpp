@@ -118,7 +118,7 @@ TEST_P (RenderBlocks, HandTheEventsOnAtTheirFramesInOrder)
 
     const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& events) { recorder.play (block, events); };
 
-    renderBlocks (play, 2, nextEvent, 100, blockCase.blockEnds, 402, [&] (const juce::AudioBuffer<float>& block) {
+    renderBlocks (play, 2, nextEvent, 100, blockCase.blockEnds, RenderLength::fixed (402), [&] (const juce::AudioBuffer<float>& block) {
         consumedFrames.push_back (block.getNumSamples());
         consumedChannels = block.getNumChannels();
         EXPECT_EQ (block.getSample (0, 0), (float) recorder.calls.size()) << "the block the plug-in just played";

@@ -26,18 +26,23 @@ mode_t kindOf (const juce::File& file)
 
 std::vector<std::string> renderArguments (const juce::File& input, const std::string& output, std::vector<std::string> options = {})
 {
-    options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5" });
+    options.insert (options.begin(), { "--plugin", QUINTARELO_BUNDLE_PATH });
     options.insert (options.end(), { pathOf (input), output });
     return options;
 }
 
 // The bytes of the same render into a file.
-juce::MemoryBlock renderedIntoAFile (const ScratchFolder& folder, const juce::File& input)
+juce::MemoryBlock renderedIntoAFile (const ScratchFolder& folder, const juce::File& input, std::vector<std::string> options)
 {
     const auto file = folder.get ("reference.wav");
-    EXPECT_EQ (runRenderer (renderArguments (input, pathOf (file), { "--force" })).exitStatus, 0);
+    options.push_back ("--force");
+    EXPECT_EQ (runRenderer (renderArguments (input, pathOf (file), options)).exitStatus, 0);
     return bytesOf (file);
 }
+
+// A render's length known before it starts, with a fixed tail, and known only at its end, on
+// until the kit falls silent, when the bytes wait in a temporary file before they go.
+const std::vector<std::string> fixedTail { "--tail", "0.5" }, untilSilent;
 
 // What a stream case renders into, and what reached the other end.
 struct Stream
@@ -143,11 +148,13 @@ TEST_P (StreamOutputs, GetTheBytesOfAFileAndStayWhatTheyWere)
     const auto& streamCase = GetParam();
     ScratchFolder reference;
     const auto input = writeHits (reference.get ("in.mid"), 0, 6);
-    const auto expected = renderedIntoAFile (reference, input);
 
-    for (const bool force : { false, true })
+    const auto withFixedTail = renderedIntoAFile (reference, input, fixedTail), withTailUntilSilent = renderedIntoAFile (reference, input, untilSilent);
+
+    for (const auto& [tail, force] : { std::pair { fixedTail, false }, std::pair { untilSilent, false }, std::pair { untilSilent, true } })
     {
-        SCOPED_TRACE (force ? "with --force" : "without --force");
+        SCOPED_TRACE ((tail.empty() ? "until silent" : "with --tail") + std::string (force ? ", with --force" : ", without --force"));
+        const auto& expected = tail.empty() ? withTailUntilSilent : withFixedTail;
         ScratchFolder folder;
         const auto standardOutput = writeFile (folder.get ("standard-output"), {});
         const auto stream = streamCase.make (folder, standardOutput);
@@ -155,10 +162,14 @@ TEST_P (StreamOutputs, GetTheBytesOfAFileAndStayWhatTheyWere)
         if (! stream)
             GTEST_SKIP() << "this machine cannot make the node";
 
+        auto options = tail;
+
+        if (force)
+            options.push_back ("--force");
+
         const auto kind = kindOf (stream->node);
         const auto before = namesIn (folder.getFolder());
-        const auto run = runRendererOnStreams (renderArguments (input, stream->output, force ? std::vector<std::string> { "--force" } : std::vector<std::string>()),
-                                               juce::File ("/dev/null"), standardOutput);
+        const auto run = runRendererOnStreams (renderArguments (input, stream->output, options), juce::File ("/dev/null"), standardOutput);
         ASSERT_EQ (run.exitStatus, 0) << run.err;
 
         if (stream->node != juce::File())
@@ -174,7 +185,7 @@ TEST_P (StreamOutputs, GetTheBytesOfAFileAndStayWhatTheyWere)
         }
 
         // Where standard output carries the audio, by any name, the summary goes to stderr.
-        EXPECT_EQ (run.err.find (" s at 44100 Hz, 24-bit; peak") != std::string::npos, streamCase.summaryOnStandardError) << run.err;
+        EXPECT_EQ (run.err.find (" s at 44100 Hz, 24-bit, ") != std::string::npos, streamCase.summaryOnStandardError) << run.err;
     }
 }
 
@@ -204,10 +215,12 @@ TEST_P (FlacIntoAFile, GetsItsChecksumWhereItCanGoBack)
     ScratchFolder folder;
     const auto input = writeHits (folder.get ("in.mid"), 0, 6);
     const auto named = folder.get ("named.flac");
-    ASSERT_EQ (runRenderer (renderArguments (input, pathOf (named))).exitStatus, 0);
+    // A fixed tail, with which the header is written before the samples as they are played, rather
+    // than a whole file put together first.
+    ASSERT_EQ (runRenderer (renderArguments (input, pathOf (named), { "--tail", "0.5" })).exitStatus, 0);
 
     std::vector<std::string> command { "sh", "-c", "output=$1; shift; " + c.script, "sh", folder.path ("out"), QUINTARELO_RENDERER_PATH };
-    const auto toStandardOutput = renderArguments (input, "-", { "--format", "flac" });
+    const auto toStandardOutput = renderArguments (input, "-", { "--tail", "0.5", "--format", "flac" });
     command.insert (command.end(), toStandardOutput.begin(), toStandardOutput.end());
     const auto run = runCommand (command);
     ASSERT_EQ (run.exitStatus, 0) << run.err;
@@ -249,7 +262,7 @@ TEST (StandardInput, IsReadAsTheFileWouldBe)
 {
     ScratchFolder folder;
     const auto input = writeHits (folder.get ("in.mid"), 3, 5);
-    const auto expected = renderedIntoAFile (folder, input);
+    const auto expected = renderedIntoAFile (folder, input, fixedTail);
 
     const auto run = runRendererOnStreams ({ "--plugin", QUINTARELO_BUNDLE_PATH, "--tail", "0.5", "-", folder.path ("out.wav") }, input,
                                            folder.get ("standard-output"));
@@ -265,7 +278,7 @@ TEST (StandardOutput, ThatIsATerminalIsRefused)
     ASSERT_EQ (::openpty (&controller, &terminal, name, nullptr, nullptr), 0);
 
     ScratchFolder folder;
-    const auto run = runRendererOnStreams (renderArguments (writeHits (folder.get ("in.mid"), 0, 2), "-"), juce::File ("/dev/null"),
+    const auto run = runRendererOnStreams (renderArguments (writeHits (folder.get ("in.mid"), 0, 2), "-", fixedTail), juce::File ("/dev/null"),
                                            juce::File (name));
     ::close (terminal);
     ::close (controller);
@@ -305,7 +318,7 @@ std::vector<std::string> thousandsOfLines (const ScratchFolder& folder, bool out
     const auto made = folder.get ("made.wav");
 
     if (outputsThere)
-        EXPECT_EQ (runRenderer (renderArguments (writeHits (folder.get ("made.mid"), 0, 2), pathOf (made))).exitStatus, 0);
+        EXPECT_EQ (runRenderer (renderArguments (writeHits (folder.get ("made.mid"), 0, 2), pathOf (made), { "--tail", "0.5" })).exitStatus, 0);
 
     juce::String list;
 

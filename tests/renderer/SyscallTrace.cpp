@@ -141,13 +141,11 @@ std::optional<std::string> whyStraceCannotTrace()
     return reason;
 }
 
-TracedRun runRendererTraced (const std::vector<std::string>& arguments)
+TracedRun runRendererTraced (const std::vector<std::string>& arguments, const std::string& calls)
 {
     const juce::TemporaryFile trace (".strace");
     const auto traceFile = pathOf (trace.getFile());
-    auto run = runRendererUnder ({ "strace", "-f", "-qq", "-e", "signal=none", "-e", "trace=openat,linkat,renameat,renameat2,fsync,fdatasync,write",
-                                   "-o", traceFile },
-                                 arguments);
+    auto run = runRendererUnder ({ "strace", "-f", "-qq", "-e", "signal=none", "-e", "trace=" + calls, "-o", traceFile }, arguments);
     return { run, parse (trace.getFile().loadFileAsString().toStdString()) };
 }
 

@@ -28,9 +28,12 @@ struct TracedRun
 // another reason, which is no reason to skip a test.
 std::optional<std::string> whyStraceCannotTrace();
 
-// Runs the renderer under strace, following its threads, and keeps the calls that open files,
-// name them, flush them to the disk and write, stdout's summary included.
-TracedRun runRendererTraced (const std::vector<std::string>& arguments);
+// The calls that open files, name them, flush them to the disk and write, stdout's summary
+// included.
+constexpr auto callsThatPlaceFiles = "openat,linkat,renameat,renameat2,fsync,fdatasync,write";
+
+// Runs the renderer under strace, following its threads, and keeps the calls named.
+TracedRun runRendererTraced (const std::vector<std::string>& arguments, const std::string& calls = callsThatPlaceFiles);
 
 // Expects of each output, by its name in its folder, that its file was flushed to the disk
 // before it got that name, and the folder after it, both before the first line on stdout.

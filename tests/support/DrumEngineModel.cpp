@@ -108,4 +108,34 @@ juce::AudioBuffer<float> playModelAtTheirFrames (const std::vector<FrameNote>& n
 {
     return playModelInBlocks (notes, totalFrames, 1);
 }
+
+juce::int64 framesUntilSilent (const std::vector<FrameNote>& notes, juce::int64 leastFrames, int blockSize)
+{
+    const auto kit = decodeKit();
+    auto end = leastFrames;
+
+    for (const auto& note : notes)
+    {
+        if (! note.message.isNoteOn())
+            continue;
+
+        const auto& sample = kit[(size_t) (note.message.getNoteNumber() % 12)];
+        auto sounding = sample.getNumSamples();
+
+        const auto silentAt = [&sample] (int frame) {
+            for (int channel = 0; channel < sample.getNumChannels(); ++channel)
+                if (sample.getSample (channel, frame) != 0.0f)
+                    return false;
+
+            return true;
+        };
+
+        while (sounding > 0 && silentAt (sounding - 1))
+            --sounding;
+
+        end = std::max (end, note.frame - note.frame % blockSize + sounding);
+    }
+
+    return end;
+}
 } // namespace quintarelo::test

@@ -52,4 +52,9 @@ juce::AudioBuffer<float> playModelInBlocks (const std::vector<FrameNote>& notes,
 // The model with every note sounding from its own frame, as the renderer plays a file unless it
 // is given fixed blocks: in blocks of one frame.
 juce::AudioBuffer<float> playModelAtTheirFrames (const std::vector<FrameNote>& notes, juce::int64 totalFrames);
+
+// How long a render that plays on until the kit falls silent lasts: to the last frame of sound of
+// the note that sounds last, each sample's sound ending with its last frame that is not zero, or
+// to leastFrames where that is later. With blocks of blockSize, every note starts with its block.
+juce::int64 framesUntilSilent (const std::vector<FrameNote>& notes, juce::int64 leastFrames, int blockSize = 1);
 } // namespace quintarelo::test

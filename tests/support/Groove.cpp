@@ -31,15 +31,22 @@ const std::vector<Hit>& hits()
 
 juce::int64 frameOf (int tick, int sampleRate) { return std::llround (tick / 1920.0 * sampleRate); }
 
-juce::int64 framesToPlay (int sampleRate)
+namespace
+{
+int lastNoteOffTick()
 {
     int lastTick = 0;
 
     for (const auto& hit : hits())
         lastTick = std::max (lastTick, hit.tick + noteLength);
 
-    return frameOf (lastTick, sampleRate) + tailSeconds * sampleRate;
+    return lastTick;
 }
+} // namespace
+
+juce::int64 framesToPlay (int sampleRate) { return frameOf (lastNoteOffTick(), sampleRate) + tailSeconds * sampleRate; }
+
+juce::int64 framesUntilSilent (int sampleRate) { return test::framesUntilSilent (noteOns (sampleRate), frameOf (lastNoteOffTick(), sampleRate) + 1); }
 
 std::vector<FrameNote> noteOns (int sampleRate)
 {

@@ -22,11 +22,15 @@ const std::vector<Hit>& hits();
 
 juce::int64 frameOf (int tick, int sampleRate);
 
-// How long hosts play on after the last note-off, as the renderer does by default.
+// How long hosts play on after the last note-off.
 constexpr int tailSeconds = 2;
 
 // The frames a host plays the groove for: to the last note-off, then the tail.
 juce::int64 framesToPlay (int sampleRate);
+
+// The frames the renderer plays it for without --tail: on until the kit has fallen silent, and
+// at least to the frame after the last note-off's.
+juce::int64 framesUntilSilent (int sampleRate);
 
 // Every note-on at its frame.
 std::vector<FrameNote> noteOns (int sampleRate);

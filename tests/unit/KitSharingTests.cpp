@@ -48,53 +48,50 @@ namespace
 }
 } // namespace
 
-TEST (ProcessorKitSharing, InstancesPlayOneCopyThatGoesWithTheLastHolder)
+TEST (ProcessorKitSharing, InstancesPlayOneCopyThatGoesWithTheLastInstance)
 {
     juce::WavAudioFormat wav;
-    VellamoroAudioProcessor first;
-    auto second = std::make_unique<VellamoroAudioProcessor>();
-    first.prepareToPlay (44100.0, 512);
+    auto first = std::make_unique<VellamoroAudioProcessor>(), second = std::make_unique<VellamoroAudioProcessor>();
+    first->prepareToPlay (44100.0, 512);
     second->prepareToPlay (48000.0, 128);
 
     const std::weak_ptr<const VellamoroDecodedKit> kit = VellamoroDecodedKit::acquire (wav);
     ASSERT_FALSE (kit.expired()) << "the prepared instances hold no kit";
-    EXPECT_TRUE (playsFrom (first, *kit.lock()));
+    EXPECT_TRUE (playsFrom (*first, *kit.lock()));
     EXPECT_TRUE (playsFrom (*second, *kit.lock()));
 
-    first.releaseResources();
-    EXPECT_TRUE (first.getSampleTable().empty());
-    ASSERT_FALSE (kit.expired()) << "freed while an instance still plays it";
+    // Released, an instance plays nothing but keeps the kit: prepared again, as a host does
+    // between renders, it plays the same copy, with no other instance left to hold it.
+    first->releaseResources();
+    EXPECT_TRUE (first->getSampleTable().empty());
     EXPECT_TRUE (playsEveryDrumAsTheModel (*second, decodeKit()));
+    second.reset();
+    ASSERT_FALSE (kit.expired()) << "freed while a released instance lives";
+    first->prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (playsFrom (*first, *kit.lock()));
 
     // The last holder goes without a release.
-    second.reset();
-    EXPECT_TRUE (kit.expired()) << "still held with no instance prepared";
-
-    first.prepareToPlay (44100.0, 512);
-    EXPECT_TRUE (playsEveryDrumAsTheModel (first, decodeKit()));
+    first.reset();
+    EXPECT_TRUE (kit.expired()) << "still held with no instance left";
 }
 
-// Instances prepare and release at once on many threads, so that the kit is freed and decoded
-// again while others ask for it; each one must get the whole kit every time.
-TEST (ProcessorKitSharing, ConcurrentPreparesAndReleasesEachGetTheWholeKit)
+// Instances are made, prepared, released and ended at once on many threads, so that the kit is
+// freed and decoded again while others ask for it; each one must get the whole kit every time.
+TEST (ProcessorKitSharing, ConcurrentInstancesEachGetTheWholeKit)
 {
     constexpr int numThreads = 8, rounds = 6;
     const auto reference = decodeKit();
-    std::vector<std::unique_ptr<VellamoroAudioProcessor>> processors;
-
-    for (int i = 0; i < numThreads; ++i)
-        processors.push_back (std::make_unique<VellamoroAudioProcessor>());
-
     std::atomic<int> waiting { numThreads }, failures { 0 };
     std::vector<std::thread> threads;
 
-    for (auto& processor : processors)
-        threads.emplace_back ([&, &p = *processor] {
+    for (int i = 0; i < numThreads; ++i)
+        threads.emplace_back ([&] {
             for (--waiting; waiting > 0;)
                 std::this_thread::yield();
 
             for (int round = 0; round < rounds; ++round)
             {
+                VellamoroAudioProcessor p;
                 p.prepareToPlay (44100.0, 512);
                 const auto& table = p.getSampleTable();
                 bool whole = table.size() == reference.size();

@@ -45,19 +45,7 @@ juce::AudioBuffer<float> ChunkedConsumer::filledFrames (Chunk& chunk)
     return juce::AudioBuffer<float> (chunk.audio.getArrayOfWritePointers(), chunk.audio.getNumChannels(), chunk.numFrames);
 }
 
-ChunkedConsumer::ChunkedConsumer (int numChannels, Consume consumeToUse, bool useOwnThread)
-    : consume (std::move (consumeToUse)), onThreadOfItsOwn (useOwnThread)
-{
-    // Consumed as it fills, one chunk is all there is.
-    for (int i = 0; i < (onThreadOfItsOwn ? numChunks : 1); ++i)
-        chunks.push_back ({ juce::AudioBuffer<float> (numChannels, framesPerChunk), 0 });
-
-    for (size_t i = 1; i < chunks.size(); ++i)
-        empty.push_back (i);
-
-    if (onThreadOfItsOwn)
-        thread = std::thread ([this] { run(); });
-}
+ChunkedConsumer::ChunkedConsumer (bool useAThread) : useThread (useAThread) {}
 
 ChunkedConsumer::~ChunkedConsumer()
 {
@@ -72,9 +60,47 @@ ChunkedConsumer::~ChunkedConsumer()
         thread.join();
 }
 
+ChunkedConsumer::Render ChunkedConsumer::start (int numChannels, Consume consumeToUse, juce::int64 expectedFrames)
+{
+    jassert (! rendering);
+    const bool consumeOnThread = useThread && expectedFrames > framesInAllChunks;
+
+    // Consumed as it fills, one chunk is all there is; the chunks are kept for the next render.
+    const auto numChunksNeeded = (size_t) (consumeOnThread ? numChunks : 1);
+
+    if (! chunks.empty() && chunks.front().audio.getNumChannels() != numChannels)
+        chunks.clear();
+
+    while (chunks.size() < numChunksNeeded)
+        chunks.push_back ({ juce::AudioBuffer<float> (numChannels, framesPerChunk), 0 });
+
+    {
+        const std::scoped_lock hold (lock);
+        consume = std::move (consumeToUse);
+        full.clear();
+        empty.clear();
+
+        for (size_t i = 1; i < numChunksNeeded; ++i)
+            empty.push_back (i);
+
+        filling = 0;
+        chunks[filling].numFrames = 0;
+        failure = nullptr;
+        onThread = consumeOnThread;
+        rendering = true;
+    }
+
+    if (onThread && ! thread.joinable())
+        thread = std::thread ([this] { run(); });
+
+    // A thread that sleeps between renders looks for chunks again.
+    changed.notify_all();
+    return Render (*this);
+}
+
 juce::AudioBuffer<float> ChunkedConsumer::nextBlock (int numFrames)
 {
-    jassert (numFrames <= framesPerChunk);
+    jassert (rendering && numFrames <= framesPerChunk);
 
     if (chunks[filling].numFrames + numFrames > framesPerChunk)
         handOver();
@@ -90,20 +116,29 @@ void ChunkedConsumer::finish()
     if (chunks[filling].numFrames > 0)
         handOver();
 
-    if (! onThreadOfItsOwn)
-        return;
-
     std::unique_lock hold (lock);
-    changed.wait (hold, [this] { return full.empty() && empty.size() == chunks.size() - 1; });
+    changed.wait (hold, [this] { return full.empty() && ! consuming; });
+    rendering = false;
+    consume = nullptr;
 
     if (failure != nullptr)
-        std::rethrow_exception (failure);
+        std::rethrow_exception (std::exchange (failure, nullptr));
+}
+
+void ChunkedConsumer::abandon()
+{
+    std::unique_lock hold (lock);
+    full.clear();
+    changed.wait (hold, [this] { return ! consuming; });
+    rendering = false;
+    consume = nullptr;
+    failure = nullptr;
 }
 
 // The chunk being filled goes to the thread, and the next empty one is filled from now on.
 void ChunkedConsumer::handOver()
 {
-    if (! onThreadOfItsOwn)
+    if (! onThread)
     {
         auto& chunk = chunks[filling];
         consume (filledFrames (chunk));
@@ -137,17 +172,24 @@ void ChunkedConsumer::run()
         {
             // Waking a sleeping thread costs the waker far more than a look at the list costs
             // this thread (docs/benchmarks.md), and the playing thread would pay for it every
-            // chunk; so this one looks for chunks every 100 µs instead.
+            // chunk; so during a render on it this one looks for chunks every 100 µs instead.
+            // Otherwise it sleeps until a render starts.
             std::unique_lock hold (lock);
 
             while (full.empty() && ! stopping)
-                changed.wait_for (hold, std::chrono::microseconds (100));
+            {
+                if (rendering && onThread)
+                    changed.wait_for (hold, std::chrono::microseconds (100));
+                else
+                    changed.wait (hold);
+            }
 
             if (full.empty())
                 return;
 
             index = full.front();
             full.erase (full.begin());
+            consuming = true;
         }
 
         auto& chunk = chunks[index];
@@ -171,6 +213,7 @@ void ChunkedConsumer::run()
         {
             const std::scoped_lock hold (lock);
             empty.push_back (index);
+            consuming = false;
         }
 
         changed.notify_all();

@@ -15,8 +15,7 @@ bool DescriptorOutputStream::write (const void* data, size_t numBytes)
 
     while (numBytes > 0)
     {
-        const auto written = writes == Writes::atPosition ? ::pwrite (descriptor, bytes, numBytes, (off_t) position)
-                                                          : ::write (descriptor, bytes, numBytes);
+        const auto written = writes == Writes::inOrder ? ::write (descriptor, bytes, numBytes) : ::pwrite (descriptor, bytes, numBytes, (off_t) position);
 
         if (written < 0 && errno == EINTR)
             continue;

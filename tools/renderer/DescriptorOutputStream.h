@@ -17,6 +17,8 @@ public:
         // descriptor's own position where it is; the disk is set to writing each write's bytes at
         // once, without waiting.
         atPosition,
+        // The same in a file that is read back and never kept, which nothing sends to the disk.
+        atPositionInScratch,
         // One after the other, as a pipe, a device or a file opened for appending takes them.
         inOrder
     };

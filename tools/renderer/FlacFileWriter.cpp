@@ -13,8 +13,10 @@ namespace
 constexpr int framesPerSlice = 4096;
 } // namespace
 
-FlacFileWriter::FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFramesToWrite, const OutputRecord& record)
-    : numChannels (format.numChannels), bits (format.bits), numFrames (numFramesToWrite), output (stream, (juce::uint64) numFrames),
+// FLAC's length 0 means one not known, which libFLAC writes over at the end where it can seek.
+FlacFileWriter::FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, std::optional<juce::int64> numFramesToWrite,
+                                const OutputRecord& record)
+    : numChannels (format.numChannels), bits (format.bits), numFrames (numFramesToWrite), output (stream, (juce::uint64) numFrames.value_or (0)),
       channels ((size_t) numChannels), interleaved ((size_t) (numChannels * framesPerSlice)), integers ((size_t) (numChannels * framesPerSlice))
 {
     SF_INFO info {};
@@ -83,7 +85,7 @@ bool FlacFileWriter::finish()
         return false;
 
     const bool closed = sf_close (file.release()) == 0;
-    return closed && ! output.hasFailed() && framesWritten == numFrames;
+    return closed && ! output.hasFailed() && framesWritten == numFrames.value_or (framesWritten);
 }
 
 bool FlacFileWriter::canWrite (const WavFormat& format) noexcept

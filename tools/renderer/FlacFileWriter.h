@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <memory>
+#include <optional>
 
 namespace quintarelo::render
 {
@@ -22,12 +23,13 @@ class FlacFileWriter : public AudioFileWriter
 {
 public:
     // Writes the stream's header, which gives numFrames as its length: all the frames that
-    // write is to be given. The stream must outlive the writer. A stream that cannot seek back
-    // must refuse setPosition; the header then gives no checksum of the samples, which is known
-    // only at the end. A format that canWrite refuses writes nothing, and write and finish return
-    // false. The record goes into Vorbis comments (software and comment), to which libsndfile
-    // adds its own name and version after the software's.
-    FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::int64 numFrames, const OutputRecord& record = {});
+    // write is to be given; without numFrames, the header is given the length at the finish,
+    // which needs a stream that can seek back. The stream must outlive the writer. A stream that
+    // cannot seek back must refuse setPosition; the header then gives no checksum of the samples,
+    // which is known only at the end. A format that canWrite refuses writes nothing, and write and
+    // finish return false. The record goes into Vorbis comments (software and comment), to which
+    // libsndfile adds its own name and version after the software's.
+    FlacFileWriter (juce::OutputStream& stream, const WavFormat& format, std::optional<juce::int64> numFrames, const OutputRecord& record = {});
 
     bool write (const juce::AudioBuffer<float>& block) override;
 
@@ -46,7 +48,7 @@ private:
     };
 
     const int numChannels, bits;
-    const juce::int64 numFrames;
+    const std::optional<juce::int64> numFrames;
     juce::int64 framesWritten = 0;
     FlacStreamOutput output;
     std::unique_ptr<SNDFILE, Closer> file; // closed before the output it writes to goes

@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -44,10 +45,9 @@ PluginSearch pluginSearch()
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
     std::unique_ptr<Vst3Instrument> instrument;
-    std::optional<ProgressBar> progress;
-
-    if (! options.quiet)
-        progress.emplace();
+    std::atomic<double> done { 0.0 };
+    ProgressDisplay progress ([&done] { return done.load (std::memory_order_relaxed); },
+                              options.quiet ? ProgressTerminal() : ProgressTerminal::standardError());
 
     const RenderTarget target { options.input, options.output, options.picture };
     refuseOutputsOverInputs ({ target });
@@ -57,12 +57,11 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     refuseKeepingOutputsMadeOtherwise ({ target }, options, instruments);
 
     // Encoding and writing take long enough beside playing to run beside it (docs/benchmarks.md).
-    const auto summary = renderFile (instruments, instrument, target, options, Writing::besidePlaying, [&progress] (double fraction) {
-        if (progress)
-            progress->update (fraction);
-    });
+    ChunkedConsumer writing (true);
+    const auto summary = renderFile (instruments, instrument, target, options, writing,
+                                     [&done] (double fraction) { done.store (fraction, std::memory_order_relaxed); });
     instruments.retire (std::move (instrument));
-    progress.reset();
+    progress.stop();
 
     // Where standard output carries the audio or the picture, the summary goes beside the warnings.
     const auto writesStandardOutput = writesIntoStandardOutput (target.output) || writesIntoStandardOutput (target.picture);

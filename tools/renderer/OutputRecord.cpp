@@ -14,7 +14,14 @@ namespace
 // The start of the software line of every version of this program.
 const juce::String softwareOfThisProgram = "quintarelo-render ";
 
-juce::String tailAsGiven (const RenderOptions& options) { return juce::String (options.tailSeconds) + " s"; }
+// A fixed tail, or the rule that ends a render where the instrument fell silent, with its figures.
+juce::String tailAsGiven (const RenderOptions& options)
+{
+    if (options.tailSeconds)
+        return juce::String (*options.tailSeconds) + " s";
+
+    return "until silent for " + juce::String (silenceThatEndsARender) + " s, at most " + juce::String (longestTailSeconds) + " s";
+}
 
 juce::String blocksOf (const RenderOptions& options)
 {

@@ -1,6 +1,7 @@
 #include "ProgressAndSummary.h"
 
 #include "ChannelName.h"
+#include "RenderOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,38 +18,65 @@ namespace
 constexpr juce::uint32 quietMillis = 1000, redrawMillis = 100;
 constexpr int barWidth = 40;
 
+// A peak's level to a tenth of a decibel, and one beyond full scale, which clips in a file of
+// integer samples, with a plus and as many more decimals as it takes to show it above 0 dBFS.
 juce::String decibels (float peak)
 {
     if (peak <= 0.0f)
         return "-inf dBFS";
 
-    return juce::String (juce::Decibels::gainToDecibels (peak, -1000.0f), 1) + " dBFS";
+    const auto level = juce::Decibels::gainToDecibels ((double) peak, -1000.0);
+    int decimals = 1;
+
+    // Six suffice for the float just above 1.
+    while (peak > 1.0f && decimals < 6 && std::round (level * std::pow (10.0, decimals)) == 0.0)
+        ++decimals;
+
+    return (peak > 1.0f ? "+" : "") + juce::String (level, decimals) + " dBFS";
 }
+
+// To two significant digits, so that a slow render does not read as no speed at all.
+juce::String speedOf (double timesRealTime)
+{
+    if (timesRealTime >= 1.0)
+        return juce::String (timesRealTime, 1);
+
+    return juce::String (timesRealTime, 1 - (int) std::floor (std::log10 (timesRealTime)));
+}
+
+// Less audio than this, rendered, says nothing of the renderer's speed.
+constexpr double shortestTimedSeconds = 0.05;
 } // namespace
 
-ProgressBar::ProgressBar()
-    : enabled (::isatty (STDERR_FILENO) != 0), startMillis (juce::Time::getMillisecondCounter())
+ProgressTerminal ProgressTerminal::standardError()
 {
+    return { ::isatty (STDERR_FILENO) != 0, [] { return juce::Time::getMillisecondCounter(); },
+             [] (const char* text) {
+                 std::fputs (text, stderr);
+                 std::fflush (stderr);
+             } };
 }
 
-ProgressBar::~ProgressBar() { erase(); }
+ProgressBar::ProgressBar (ProgressTerminal terminalToUse)
+    : terminal (std::move (terminalToUse)), startMillis (terminal.isTerminal ? terminal.millisecondCounter() : 0)
+{
+}
 
 void ProgressBar::update (double fraction)
 {
-    if (! enabled)
+    if (! terminal.isTerminal)
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = terminal.millisecondCounter();
 
     if (now - startMillis < quietMillis || (drawn && now - lastDrawMillis < redrawMillis))
         return;
 
     const auto filled = juce::jlimit (0, barWidth, (int) (fraction * barWidth));
     const auto line = "\r[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled)
-                      + "] " + juce::String (juce::roundToInt (fraction * 100.0)) + "%";
+                      + "] " + juce::String (juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0))) + "%";
 
-    std::fputs (line.toRawUTF8(), stderr);
-    std::fflush (stderr);
+    terminal.write (line.toRawUTF8());
     lastDrawMillis = now;
     drawn = true;
 }
@@ -58,9 +86,49 @@ void ProgressBar::erase()
     if (! drawn)
         return;
 
-    std::fputs ("\r\033[K", stderr);
-    std::fflush (stderr);
+    terminal.write ("\r\033[K");
     drawn = false;
+}
+
+ProgressDisplay::ProgressDisplay (std::function<double()> fraction, ProgressTerminal terminal)
+    : fractionDone (std::move (fraction)), bar (terminal), shown (terminal.isTerminal)
+{
+    if (shown)
+        thread = std::thread ([this] { run(); });
+}
+
+ProgressDisplay::~ProgressDisplay() { stop(); }
+
+void ProgressDisplay::run()
+{
+    std::unique_lock hold (drawing);
+
+    while (! stopping)
+    {
+        bar.update (fractionDone());
+        stopped.wait_for (hold, std::chrono::milliseconds (redrawMillis));
+    }
+}
+
+void ProgressDisplay::stop()
+{
+    {
+        const std::scoped_lock hold (drawing);
+        stopping = true;
+        bar.erase();
+    }
+
+    stopped.notify_all();
+
+    if (thread.joinable())
+        thread.join();
+}
+
+void ProgressDisplay::printInItsPlace (const std::function<void()>& writeLines)
+{
+    const std::scoped_lock hold (drawing);
+    bar.erase();
+    writeLines();
 }
 
 juce::String describe (const RenderSummary& summary)
@@ -79,9 +147,13 @@ juce::String describe (const RenderSummary& summary)
     for (size_t channel = 0; channel < summary.peaks.size(); ++channel)
         peaks.add (channelName ((int) channel, (int) summary.peaks.size()) + " " + decibels (summary.peaks[channel]));
 
+    const auto tail = summary.tailSeconds     ? juce::String (*summary.tailSeconds) + " s tail"
+                      : summary.stillSounding ? "still sounding " + juce::String (longestTailSeconds) + " s after the last event"
+                                              : juce::String ("until silent");
+
     auto line = summary.output + ": " + juce::String (seconds, 2) + " s at " + juce::String ((int) summary.sampleRate) + " Hz, "
-                + juce::String (summary.bits) + (summary.bits == 32 ? "-bit float" : "-bit") + (summary.flac ? " FLAC" : "") + "; peak "
-                + peaks.joinIntoString (", ");
+                + juce::String (summary.bits) + (summary.bits == 32 ? "-bit float" : "-bit") + (summary.flac ? " FLAC" : "") + ", " + tail
+                + "; peak " + peaks.joinIntoString (", ");
 
     if (summary.clippedSamples > 0)
         line << " (clipped)";
@@ -89,8 +161,8 @@ juce::String describe (const RenderSummary& summary)
     if (summary.droppedNotes > 0)
         line << "; " << summary.droppedNotes << (summary.droppedNotes == 1 ? " note" : " notes") << " dropped by --map gm";
 
-    line << "; " << (summary.renderSeconds > 0.0 ? juce::String (seconds / summary.renderSeconds, 1) : juce::String ("inf"))
-         << "x real time";
+    if (seconds >= shortestTimedSeconds && summary.renderSeconds > 0.0)
+        line << "; " << speedOf (seconds / summary.renderSeconds) << "x real time";
 
     if (summary.pictureKept)
         line << "; " << summary.picture << kept;
@@ -109,8 +181,9 @@ juce::String clippingWarning (const RenderSummary& summary)
     // The gain, in the tenths of a decibel the option takes, that brings the peak to full scale.
     const auto inRange = std::floor ((summary.gainDecibels - peakDecibels) * 10.0) / 10.0;
 
-    return summary.output + ": " + juce::String (summary.clippedSamples) + " samples clipped, the peak at +"
-           + juce::String (peakDecibels, 1) + " dBFS; --gain " + juce::String (inRange, 1) + " keeps them in range";
+    const auto one = summary.clippedSamples == 1;
+    return summary.output + ": " + juce::String (summary.clippedSamples) + (one ? " sample" : " samples") + " clipped, the peak at "
+           + decibels (peak) + "; --gain " + juce::String (inRange, 1) + (one ? " keeps it" : " keeps them") + " in range";
 }
 
 void report (const RenderSummary& summary, std::ostream& summaryStream)

@@ -2,31 +2,76 @@
 
 #include <juce_core/juce_core.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace quintarelo::render
 {
-// A progress bar on stderr, drawn only when stderr is a terminal and only once the render has
-// taken a second, so short renders and logs stay quiet.
+// Where a progress bar is drawn and the clock it keeps its time by: stderr and the framework's
+// millisecond counter, or what a test sets.
+struct ProgressTerminal
+{
+    bool isTerminal = false; // nothing is drawn otherwise
+    std::function<juce::uint32()> millisecondCounter;
+    std::function<void (const char* text)> write;
+
+    static ProgressTerminal standardError();
+};
+
+// A progress bar, drawn only on a terminal and only once the work has taken a second since the
+// bar was made, so that short renders and logs stay quiet; redrawn at most every 100 ms.
 class ProgressBar
 {
 public:
-    ProgressBar();
-    ~ProgressBar();
+    explicit ProgressBar (ProgressTerminal terminal);
 
     // How much of the work is done, from 0 to 1.
     void update (double fraction);
 
-    // Takes the bar off the terminal, for a line to be printed where it was; the next update
-    // draws it again.
+    // Clears the bar's line, so that what is written next starts on a clean one.
     void erase();
 
 private:
-    const bool enabled;
+    const ProgressTerminal terminal;
     const juce::uint32 startMillis;
     juce::uint32 lastDrawMillis = 0;
     bool drawn = false;
+};
+
+// Keeps a progress bar up to date from a thread of its own, as fractionDone reports the work
+// done, from the moment it is made: before the first block is played, and while one block takes
+// long, as much as when blocks come quickly. No thread is started where nothing is drawn.
+class ProgressDisplay
+{
+public:
+    // fractionDone is asked from the display's thread.
+    explicit ProgressDisplay (std::function<double()> fractionDone, ProgressTerminal terminal = ProgressTerminal::standardError());
+
+    // Stops and erases the bar.
+    ~ProgressDisplay();
+
+    // Erases the bar for good, before anything else is written to the terminal.
+    void stop();
+
+    // Erases the bar, has writeLines write whole lines where it was, and lets the next redraw
+    // draw it below them.
+    void printInItsPlace (const std::function<void()>& writeLines);
+
+private:
+    void run();
+
+    const std::function<double()> fractionDone;
+    ProgressBar bar;
+    const bool shown;
+    bool stopping = false;
+    std::mutex drawing;
+    std::condition_variable stopped;
+    std::thread thread;
 };
 
 struct RenderSummary
@@ -37,6 +82,8 @@ struct RenderSummary
     // Where only some outputs were there and kept: the render wrote the others.
     bool outputKept = false, pictureKept = false;
     juce::int64 numFrames = 0;
+    std::optional<double> tailSeconds; // the fixed tail asked for; none: until the instrument fell silent
+    bool stillSounding = false;        // not silent by the longest tail, where the render ended
     double sampleRate = 0.0;
     int bits = 0;
     bool flac = false;
@@ -48,9 +95,10 @@ struct RenderSummary
     juce::StringArray warnings; // each a line for stderr after "warning: "
 };
 
-// One line: length, format, peak level in dBFS per channel, the notes a note map dropped, how
-// many times faster than real time; or that the outputs were kept, or which were kept and which
-// written.
+// One line: length, format, the tail after the last event, peak level in dBFS per channel, the
+// notes a note map dropped, how many times faster than real time (for at least 0.05 s of audio
+// rendered in a time the clock could measure); or that the outputs were kept, or which were kept
+// and which written.
 juce::String describe (const RenderSummary& summary);
 
 // The warning for a file whose samples clipped, empty when none did.

@@ -1,5 +1,7 @@
 #include "Render.h"
 
+#include "TailUntilSilent.h"
+
 #include <algorithm>
 
 namespace quintarelo::render
@@ -14,21 +16,32 @@ juce::MidiBuffer BlockEvents::toMidiBuffer() const
     return midi;
 }
 
-void renderBlocks (const PlayBlock& play,
-                   const BlockStorage& blockStorage,
-                   const NextEvent& nextEvent,
-                   int blockSize,
-                   BlockEnds blockEnds,
-                   juce::int64 totalFrames,
-                   const std::function<void (const juce::AudioBuffer<float>&)>& consume)
+RenderLength lengthToRender (const MidiSchedule& schedule, const RenderOptions& options)
+{
+    if (options.tailSeconds)
+        return RenderLength::fixed (schedule.framesToRender (*options.tailSeconds));
+
+    return { schedule.framesToRender (0.0), schedule.framesToRender (longestTailSeconds), std::llround (silenceThatEndsARender * options.sampleRate) };
+}
+
+RenderEnd renderBlocks (const PlayBlock& play,
+                        const BlockStorage& blockStorage,
+                        int numChannels,
+                        const NextEvent& nextEvent,
+                        int blockSize,
+                        BlockEnds blockEnds,
+                        const RenderLength& length,
+                        const ConsumeBlock& consume)
 {
     std::vector<BlockEvent> events;
     ScheduledEvent pending;
     bool hasPending = nextEvent (pending);
+    TailUntilSilent tail (length, numChannels, blockSize, blockStorage, consume);
+    juce::int64 start = 0;
 
-    for (juce::int64 start = 0, end; start < totalFrames; start = end)
+    for (juce::int64 end; start < length.mostFrames && ! tail.hasFallenSilent(); start = end)
     {
-        end = std::min (start + blockSize, totalFrames);
+        end = std::min (start + blockSize, length.mostFrames);
         events.clear();
 
         const auto takeEventsBefore = [&] (juce::int64 frame) {
@@ -48,7 +61,8 @@ void renderBlocks (const PlayBlock& play,
             takeEventsBefore (end);
         }
 
-        auto block = blockStorage ((int) (end - start));
+        const bool inTheTail = tail.holds (end);
+        auto block = inTheTail ? tail.blockFor ((int) (end - start)) : blockStorage ((int) (end - start));
         block.clear();
         size_t played = 0;
 
@@ -69,20 +83,26 @@ void renderBlocks (const PlayBlock& play,
         }
 
         play (block, { events.data() + played, events.size() - played });
-        consume (block);
+
+        if (inTheTail)
+            tail.played (block, start);
+        else
+            consume (block);
     }
+
+    return tail.end (start);
 }
 
-void renderBlocks (const PlayBlock& play,
-                   int numChannels,
-                   const NextEvent& nextEvent,
-                   int blockSize,
-                   BlockEnds blockEnds,
-                   juce::int64 totalFrames,
-                   const std::function<void (const juce::AudioBuffer<float>&)>& consume)
+RenderEnd renderBlocks (const PlayBlock& play,
+                        int numChannels,
+                        const NextEvent& nextEvent,
+                        int blockSize,
+                        BlockEnds blockEnds,
+                        const RenderLength& length,
+                        const ConsumeBlock& consume)
 {
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     const auto storage = [&buffer] (int numFrames) { return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numFrames); };
-    renderBlocks (play, storage, nextEvent, blockSize, blockEnds, totalFrames, consume);
+    return renderBlocks (play, storage, numChannels, nextEvent, blockSize, blockEnds, length, consume);
 }
 } // namespace quintarelo::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiSchedule.h"
+#include "RenderOptions.h"
 
 #include <functional>
 
@@ -48,6 +49,31 @@ enum class BlockEnds
     fixed
 };
 
+// How long a render plays: a fixed number of frames, or on past its least length until the
+// instrument falls silent, up to a cap.
+struct RenderLength
+{
+    juce::int64 leastFrames = 0; // every event inside
+    juce::int64 mostFrames = 0;  // where a render that never falls silent ends
+    // Past leastFrames, a run of this many frames exactly zero on every channel (+0.0: a -0.0 is
+    // kept as played) ends the render where the run began.
+    juce::int64 silentFramesToEnd = 0;
+
+    static RenderLength fixed (juce::int64 numFrames) { return { numFrames, numFrames, 0 }; }
+    bool isFixed() const noexcept { return leastFrames == mostFrames; }
+};
+
+// How a render ended.
+struct RenderEnd
+{
+    juce::int64 numFrames = 0; // handed on to be consumed
+    bool fellSilent = false;   // before the cap
+};
+
+// How long a render of the schedule plays, as the options say: a fixed tail after the last
+// event, or on until the instrument falls silent; every event within.
+RenderLength lengthToRender (const MidiSchedule& schedule, const RenderOptions& options);
+
 // The most events one call of play() hands on. A block with more keeps its last ones, and those
 // before them are played first in blocks of no frames at the block's first frame, at offset 0
 // there, in order: a plug-in built on JUCE puts each event of a call into a buffer by walking
@@ -56,23 +82,28 @@ enum class BlockEnds
 // does, plays the same; one that honours offsets plays those first events early, within the block.
 constexpr size_t mostEventsPerBlock = 1024;
 
-// Plays totalFrames frames in blocks of at most blockSize (the last one shorter), ending where
-// blockEnds says, each into the storage blockStorage gives for it. Hands every block (its
-// channels, its frames) to consume as soon as it is played.
-void renderBlocks (const PlayBlock& play,
-                   const BlockStorage& blockStorage,
-                   const NextEvent& nextEvent,
-                   int blockSize,
-                   BlockEnds blockEnds,
-                   juce::int64 totalFrames,
-                   const std::function<void (const juce::AudioBuffer<float>&)>& consume);
+// What is done with each block once it is played, its channels and its frames.
+using ConsumeBlock = std::function<void (const juce::AudioBuffer<float>&)>;
 
-// The same, every block played into one buffer of numChannels channels.
-void renderBlocks (const PlayBlock& play,
-                   int numChannels,
-                   const NextEvent& nextEvent,
-                   int blockSize,
-                   BlockEnds blockEnds,
-                   juce::int64 totalFrames,
-                   const std::function<void (const juce::AudioBuffer<float>&)>& consume);
+// Plays the frames the length asks for in blocks of at most blockSize (the last one shorter),
+// ending where blockEnds says, each into the storage blockStorage gives for it, of numChannels
+// channels. Hands every block to consume as soon as it is played; past the least length, only
+// the frames up to the last that sounds, once it is known to sound.
+RenderEnd renderBlocks (const PlayBlock& play,
+                        const BlockStorage& blockStorage,
+                        int numChannels,
+                        const NextEvent& nextEvent,
+                        int blockSize,
+                        BlockEnds blockEnds,
+                        const RenderLength& length,
+                        const ConsumeBlock& consume);
+
+// The same, every block played into one buffer.
+RenderEnd renderBlocks (const PlayBlock& play,
+                        int numChannels,
+                        const NextEvent& nextEvent,
+                        int blockSize,
+                        BlockEnds blockEnds,
+                        const RenderLength& length,
+                        const ConsumeBlock& consume);
 } // namespace quintarelo::render

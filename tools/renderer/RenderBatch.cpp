@@ -150,8 +150,8 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     const int cores = coresToRunOn();
     const auto numJobs = (size_t) juce::jlimit (1, (int) targets.size(), options.jobs > 0 ? options.jobs : cores);
 
-    // A writing thread for each file pays only while there are cores to run it on.
-    const auto writing = numJobs < (size_t) cores ? Writing::besidePlaying : Writing::afterEachChunk;
+    // A writing thread for each job pays only while there are cores to run it on.
+    const auto writeBesidePlaying = numJobs < (size_t) cores;
 
     instruments.waitUntilOpen();
 
@@ -164,6 +164,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 
     const auto work = [&] {
         std::unique_ptr<Vst3Instrument> instrument;
+        ChunkedConsumer writing (writeBesidePlaying);
 
         for (size_t i; (i = nextTarget++) < targets.size();)
         {
@@ -191,10 +192,16 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     size_t reported = 0, failures = 0;
 
     {
-        std::optional<ProgressBar> progress;
+        ProgressDisplay progress (
+            [&] {
+                double done = 0.0;
 
-        if (! options.quiet)
-            progress.emplace();
+                for (const auto& fraction : fractions)
+                    done += fraction.done.load (std::memory_order_relaxed);
+
+                return done / (double) targets.size();
+            },
+            options.quiet ? ProgressTerminal() : ProgressTerminal::standardError());
 
         std::vector<std::thread> workers;
 
@@ -203,25 +210,15 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
 
         for (std::unique_lock lock (finishing); reported < targets.size();)
         {
-            oneFinished.wait_for (lock, std::chrono::milliseconds (100));
-            double done = 0.0;
-
-            for (size_t i = 0; i < targets.size(); ++i)
-                done += fractions[i].done.load (std::memory_order_relaxed);
+            oneFinished.wait (lock, [&] { return reported < finished.size(); });
 
             // Each finished file's line where the bar was, the bar drawn again after it.
             for (; reported < finished.size(); ++reported)
             {
-                if (progress)
-                    progress->erase();
-
                 const auto& outcome = outcomes[finished[reported]];
                 failures += outcome.summary ? 0u : 1u;
-                reportOutcome (outcome, options.quiet);
+                progress.printInItsPlace ([&] { reportOutcome (outcome, options.quiet); });
             }
-
-            if (progress)
-                progress->update (done / (double) targets.size());
         }
 
         for (auto& worker : workers)

@@ -9,6 +9,7 @@
 #include "PeakMeter.h"
 #include "PngText.h"
 #include "Render.h"
+#include "SpooledOutputFile.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
 
@@ -91,7 +92,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
                           std::unique_ptr<Vst3Instrument>& instrument,
                           const RenderTarget& target,
                           const RenderOptions& options,
-                          Writing writing,
+                          ChunkedConsumer& consumer,
                           const std::function<void (double fraction)>& progress)
 {
     const PlannedOutput audio (target.output, options), pictured (target.picture, options);
@@ -110,7 +111,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
 
-    const auto totalFrames = schedule.framesToRender (options.tailSeconds);
+    const auto length = lengthToRender (schedule, options);
     const int numChannels = instrument->getNumOutputChannels();
     const auto record = recordOf (options, instruments.instrumentIdentity());
 
@@ -121,22 +122,29 @@ RenderSummary renderFile (InstrumentSource& instruments,
         throw RenderFailure (target.output.name() + ": FLAC holds at most 8 channels, and the plug-in has " + juce::String (numChannels));
 
     // A FLAC file's length is not known until it is written: no room is set aside for it.
-    const auto audioFile = audio.open (options, flac ? 0 : totalFrames * format.bytesPerFrame());
+    auto audioFile = audio.open (options, flac ? 0 : length.leastFrames * format.bytesPerFrame());
     const auto pictureFile = pictured.open (options, 0);
+
+    // A stream gets its header first, which gives the length: one known only at the end of the
+    // render is written into a file that can be gone back in first.
+    if (audioFile != nullptr && audio.kind == OutputKind::stream && ! length.isFixed())
+        audioFile = std::make_unique<SpooledOutputFile> (std::move (audioFile));
 
     std::unique_ptr<AudioFileWriter> writer;
 
+    // Given the least length first, a WAV file's header is written again at the end.
     if (audioFile != nullptr && flac)
-        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, totalFrames, record);
+        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, length.isFixed() ? std::optional (length.leastFrames) : std::nullopt,
+                                                   record);
     else if (audioFile != nullptr)
-        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) totalFrames, fastestStereoPacking(), record);
+        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) length.leastFrames, fastestStereoPacking(), record);
 
     const auto writingFailed = [&audioFile] { return RenderFailure (audioFile->name() + ": writing failed (is the disk full?)"); };
 
     std::optional<WaveformPicture> picture;
 
     if (pictureFile != nullptr)
-        picture.emplace (numChannels, totalFrames, sampleRate);
+        picture.emplace (numChannels, sampleRate);
 
     PeakMeter meter (numChannels);
     juce::int64 framesDone = 0;
@@ -160,10 +168,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
             picture->add (block);
     };
 
-    // A render that fits in the chunks never waits for a writing thread, and would pay for
-    // starting and stopping one.
-    const bool writeOnThread = writing == Writing::besidePlaying && totalFrames > ChunkedConsumer::framesInAllChunks;
-    ChunkedConsumer output (numChannels, consume, writeOnThread);
+    auto chunks = consumer.start (numChannels, consume, length.leastFrames);
 
     auto events = schedule.read();
     DroppedNotes dropped;
@@ -177,17 +182,18 @@ RenderSummary renderFile (InstrumentSource& instruments,
     };
 
     // clang-format off
-    const auto storage = [&output] (int numFrames) { return output.nextBlock (numFrames); };
+    const auto storage = [&chunks] (int numFrames) { return chunks.nextBlock (numFrames); };
     const auto blockEnds = options.fixedBlocks ? BlockEnds::fixed : BlockEnds::atEvents;
 
-    renderBlocks (play, storage, nextEvent, options.blockSize, blockEnds, totalFrames, [&] (const juce::AudioBuffer<float>& block)
+    // Past the least length, the render is as good as done.
+    const auto rendered = renderBlocks (play, storage, numChannels, nextEvent, options.blockSize, blockEnds, length, [&] (const juce::AudioBuffer<float>& block)
     {
         framesDone += block.getNumSamples();
-        progress ((double) framesDone / (double) totalFrames);
+        progress (framesDone < length.leastFrames ? (double) framesDone / (double) length.leastFrames : 1.0);
     });
     // clang-format on
 
-    output.finish();
+    chunks.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
     if (writer != nullptr && ! writer->finish())
@@ -209,7 +215,9 @@ RenderSummary renderFile (InstrumentSource& instruments,
     summary.picture = target.picture.isGiven() ? target.picture.name() : juce::String();
     summary.outputKept = ! audio.wanted;
     summary.pictureKept = target.picture.isGiven() && ! pictured.wanted;
-    summary.numFrames = totalFrames;
+    summary.numFrames = rendered.numFrames;
+    summary.tailSeconds = options.tailSeconds;
+    summary.stillSounding = ! length.isFixed() && ! rendered.fellSilent;
     summary.sampleRate = sampleRate;
     summary.bits = options.bits;
     summary.flac = flac;

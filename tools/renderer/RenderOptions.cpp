@@ -82,6 +82,7 @@ struct CommandLine
     RenderOptions options;
     std::string plugin, picture, outputFolder, format, map, inputList, shard;
     bool nulSeparated = false;
+    double tailSeconds = 0.0;
     std::vector<std::string> files;
 };
 
@@ -199,7 +200,9 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     app->add_flag ("--fixed-blocks", options.fixedBlocks,
                    "play blocks of --block frames each, every event at its offset in its block,\nas a host at that buffer size does")
         ->check (takesNoValue);
-    numberOption ("--tail", options.tailSeconds, "time rendered after the last MIDI event", "SECONDS", 0, 600, text (options.tailSeconds));
+    numberOption ("--tail", line.tailSeconds, "time rendered after the last MIDI event", "SECONDS", 0, 600,
+                  "until\nthe instrument has been silent for " + text (silenceThatEndsARender) + " s, ending where the silence began, at most "
+                      + text (longestTailSeconds) + " s");
 
     const std::vector<int> bitDepths { 16, 24, 32 };
     valueOption ("--bits", options.bits, "sample format; 32 is floating point, in WAV only (default: " + text (options.bits) + ")", "16|24|32")
@@ -331,6 +334,9 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
 
     if (given ("--map"))
         options.noteMap = NoteMap::generalMidi;
+
+    if (given ("--tail"))
+        options.tailSeconds = line.tailSeconds;
 
     if (options.force && options.skipExisting)
         refuse ("--force replaces what --skip-existing keeps: give one of them");

@@ -15,6 +15,11 @@ constexpr int maxRenderJobs = 256;
 // The most shares a batch's inputs can be split into.
 constexpr int maxShards = 1000000;
 
+// Without --tail, a render plays on after its last event until the instrument has been silent
+// for this long, and ends where that silence began; but not past the longest tail.
+constexpr double silenceThatEndsARender = 0.1;
+constexpr double longestTailSeconds = 60.0;
+
 // The kinds of file the audio is written as.
 enum class SampleFileFormat
 {
@@ -54,8 +59,8 @@ struct RenderOptions
 
     int sampleRate = 44100;
     int blockSize = 512;
-    bool fixedBlocks = false; // every block blockSize frames, events inside them at their offsets
-    double tailSeconds = 2.0;
+    bool fixedBlocks = false;          // every block blockSize frames, events inside them at their offsets
+    std::optional<double> tailSeconds; // after the last event; none: until the instrument falls silent
     int bits = 24;
     SampleFileFormat format = SampleFileFormat::wav;
     double gainDecibels = 0.0;

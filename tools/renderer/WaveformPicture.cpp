@@ -2,6 +2,8 @@
 
 #include "ChannelName.h"
 
+#include <optional>
+
 namespace quintarelo::render
 {
 namespace
@@ -34,38 +36,60 @@ juce::String tickLabel (double seconds, double step)
 }
 } // namespace
 
-WaveformPicture::WaveformPicture (int numChannels, juce::int64 totalFramesToDraw, double rate)
-    : columns ((size_t) numChannels), totalFrames (totalFramesToDraw), sampleRate (rate)
-{
-    for (auto& lane : columns)
-        lane.resize ((size_t) plotArea().getWidth());
-}
+WaveformPicture::WaveformPicture (int numChannels, double rate) : runs ((size_t) numChannels), sampleRate (rate) {}
 
 juce::Rectangle<int> WaveformPicture::plotArea() const
 {
-    return { leftMargin, topMargin, width - leftMargin - rightMargin, (int) columns.size() * laneHeight };
+    return { leftMargin, topMargin, width - leftMargin - rightMargin, (int) runs.size() * laneHeight };
+}
+
+// At least this many runs to a pixel column once runs are merged, so that a run drawn in the
+// column its first frame falls in is never far from where its frames are.
+constexpr size_t runsPerColumn = 16;
+
+void WaveformPicture::mergeRunsInPairs()
+{
+    for (auto& lane : runs)
+    {
+        for (size_t i = 0; 2 * i < lane.size(); ++i)
+            lane[i] = 2 * i + 1 < lane.size() ? lane[2 * i].getUnionWith (lane[2 * i + 1]) : lane[2 * i];
+
+        lane.resize ((lane.size() + 1) / 2);
+    }
+
+    ++framesPerRunShift;
 }
 
 void WaveformPicture::add (const juce::AudioBuffer<float>& block)
 {
-    const auto numColumns = (juce::int64) plotArea().getWidth();
+    const auto mostRuns = runsPerColumn * 2 * (size_t) plotArea().getWidth();
 
-    for (int channel = 0; channel < block.getNumChannels() && channel < (int) columns.size(); ++channel)
+    for (int start = 0; start < block.getNumSamples();)
     {
-        auto& lane = columns[(size_t) channel];
-        const auto* samples = block.getReadPointer (channel);
+        const auto frame = framesAdded + start;
+        const auto run = (size_t) (frame >> framesPerRunShift);
 
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        if (run >= mostRuns)
         {
-            const auto x = (size_t) std::min (numColumns - 1, (framesAdded + i) * numColumns / std::max<juce::int64> (1, totalFrames));
-            auto& column = lane[x];
-
-            if (! column.touched)
-                column = { samples[i], samples[i], true };
-
-            column.low = std::min (column.low, samples[i]);
-            column.high = std::max (column.high, samples[i]);
+            mergeRunsInPairs();
+            continue;
         }
+
+        const auto runEnd = (juce::int64) (run + 1) << framesPerRunShift;
+        const auto numFrames = (int) std::min<juce::int64> (block.getNumSamples() - start, runEnd - frame);
+
+        for (int channel = 0; channel < block.getNumChannels() && channel < (int) runs.size(); ++channel)
+        {
+            auto& lane = runs[(size_t) channel];
+            const auto range = juce::FloatVectorOperations::findMinAndMax (block.getReadPointer (channel, start), numFrames);
+
+            if (run < lane.size())
+                lane[run] = lane[run].getUnionWith (range);
+            else
+                lane.push_back (range);
+        }
+
+        start += numFrames;
     }
 
     framesAdded += block.getNumSamples();
@@ -82,13 +106,23 @@ juce::Image WaveformPicture::draw() const
     g.fillAll (background);
     g.setFont (juce::Font (14.0f));
 
-    const auto seconds = (double) totalFrames / sampleRate;
+    const auto seconds = (double) framesAdded / sampleRate;
     const auto step = tickStep (seconds);
     const auto numTicks = 1 + (int) std::floor (seconds / step + 1.0e-9);
     const auto xOf = [&] (double t) { return (float) plot.getX() + (float) (t / std::max (seconds, 1.0e-9)) * (float) plot.getWidth(); };
 
-    for (size_t channel = 0; channel < columns.size(); ++channel)
+    for (size_t channel = 0; channel < runs.size(); ++channel)
     {
+        // Each run in the column of its first frame.
+        std::vector<std::optional<juce::Range<float>>> columns ((size_t) plot.getWidth());
+
+        for (size_t run = 0; run < runs[channel].size(); ++run)
+        {
+            const auto firstFrame = (juce::int64) run << framesPerRunShift;
+            auto& column = columns[(size_t) std::min<juce::int64> (plot.getWidth() - 1, firstFrame * plot.getWidth() / framesAdded)];
+            column = column ? column->getUnionWith (runs[channel][run]) : runs[channel][run];
+        }
+
         const auto lane = plot.withY (plot.getY() + (int) channel * laneHeight).withHeight (laneHeight).reduced (0, 4);
         const auto middle = (float) lane.getCentreY();
         const auto halfHeight = (float) lane.getHeight() * 0.5f;
@@ -103,22 +137,22 @@ juce::Image WaveformPicture::draw() const
 
         g.setColour (waveColour);
 
-        for (size_t x = 0; x < columns[channel].size(); ++x)
+        for (size_t x = 0; x < columns.size(); ++x)
         {
-            const auto& column = columns[channel][x];
+            const auto& column = columns[x];
 
-            if (! column.touched)
+            if (! column)
                 continue;
 
-            const auto top = middle - juce::jlimit (-1.0f, 1.0f, column.high) * halfHeight;
-            const auto bottom = middle - juce::jlimit (-1.0f, 1.0f, column.low) * halfHeight;
+            const auto top = middle - juce::jlimit (-1.0f, 1.0f, column->getEnd()) * halfHeight;
+            const auto bottom = middle - juce::jlimit (-1.0f, 1.0f, column->getStart()) * halfHeight;
             g.fillRect ((float) (lane.getX() + (int) x), top, 1.0f, std::max (1.0f, bottom - top));
         }
 
         if (canWrite)
         {
             g.setColour (textColour);
-            g.drawText (channelName ((int) channel, (int) columns.size()), lane.withX (0).withWidth (leftMargin - 8),
+            g.drawText (channelName ((int) channel, (int) runs.size()), lane.withX (0).withWidth (leftMargin - 8),
                         juce::Justification::centredRight);
         }
     }

@@ -7,12 +7,15 @@
 
 namespace quintarelo::render
 {
-// The waveform of every channel, one lane each, over a time axis in seconds. Blocks are added as
-// they are played, each reduced at once to the lowest and highest value of every pixel column.
+// The waveform of every channel, one lane each, over a time axis in seconds, of all the frames
+// added, however many: the picture is drawn once the render has ended, when its length is known.
+// Blocks are reduced as they are added to the lowest and highest value of each run of frames,
+// runs of a power of two frames, two merged into one whenever there are too many to keep, so that
+// memory stays the same however long the render.
 class WaveformPicture
 {
 public:
-    WaveformPicture (int numChannels, juce::int64 totalFrames, double sampleRate);
+    WaveformPicture (int numChannels, double sampleRate);
 
     void add (const juce::AudioBuffer<float>& block);
 
@@ -22,16 +25,12 @@ public:
     static constexpr int width = 1600, laneHeight = 260;
 
 private:
-    struct Column
-    {
-        float low = 0.0f, high = 0.0f;
-        bool touched = false;
-    };
-
     juce::Rectangle<int> plotArea() const;
+    void mergeRunsInPairs();
 
-    std::vector<std::vector<Column>> columns; // [channel][column]
-    juce::int64 totalFrames, framesAdded = 0;
+    std::vector<std::vector<juce::Range<float>>> runs; // [channel][run]
+    int framesPerRunShift = 0;                         // each run holds 1 << this many frames
+    juce::int64 framesAdded = 0;
     double sampleRate;
 };
 } // namespace quintarelo::render
