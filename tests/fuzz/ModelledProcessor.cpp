@@ -1,5 +1,7 @@
 #include "ModelledProcessor.h"
 
+#include "GuardedChannels.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,20 @@ test::DrumEngineModel& modelWithKit()
 {
     static test::DrumEngineModel model (decodedKit());
     return model;
+}
+
+// The processor's channels and the model's, one pair for all inputs: made for each input, their
+// memory would come fresh from the address sanitizer's quarantine of freed memory every time.
+GuardedChannels& processorChannels()
+{
+    static GuardedChannels channels;
+    return channels;
+}
+
+GuardedChannels& modelChannels()
+{
+    static GuardedChannels channels;
+    return channels;
 }
 
 // The same events, in the same order, at the same offsets, with the same bytes.
@@ -100,7 +116,7 @@ void ModelledProcessor::process (int numFrames, int numChannels, juce::MidiBuffe
 {
     const juce::MidiBuffer sent (midi);
 
-    juce::AudioBuffer<float> output (numChannels, numFrames);
+    auto output = processorChannels().block (numChannels, numFrames);
 
     // Every bit set is a quiet NaN. One call a channel: a loop here would be checked at every
     // store by the sanitizers, and the framework's fill is traced for the fuzzer's coverage.
@@ -109,7 +125,7 @@ void ModelledProcessor::process (int numFrames, int numChannels, juce::MidiBuffe
 
     processor.processBlock (output, midi);
 
-    juce::AudioBuffer<float> expected (numChannels, numFrames);
+    auto expected = modelChannels().block (numChannels, numFrames);
     model->process (expected, sent);
 
     if (! sameEvents (midi, sent))
