@@ -16,7 +16,7 @@
 // Counts and sizes are taken modulo one more than their limit below. A burst is one block whose
 // MIDI holds its notes: note i has status (status & 0xf0) | ((status + i) & 0x0f), so that it
 // moves through every channel, note (note + i × noteStep) & 0x7f, and the velocity byte as given,
-// at offset i × frames / notes (i in a block without frames).
+// at offset i × frames / notes (i in a block without frames), in the order of i.
 namespace quintarelo::fuzz
 {
 enum class StepKind : std::uint8_t

@@ -6,6 +6,8 @@
 #include "ModelledProcessor.h"
 #include "StepReader.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 using namespace quintarelo::fuzz;
@@ -37,6 +39,32 @@ juce::MidiBuffer readEvents (StepReader& reader)
     return midi;
 }
 
+// Puts the events of latest, none earlier than the last of midi, at midi's end. MidiBuffer keeps
+// its events one after another, in time order, in the array it makes public as data, so the
+// array of two such buffers one after the other is the buffer of both. Checked once against
+// addEvent. Added as a run of bytes, which is copied at once, where the array's addArray for
+// another array adds one element at a time.
+void appendLatest (juce::MidiBuffer& midi, const juce::MidiBuffer& latest)
+{
+    midi.data.addArray (latest.data.begin(), latest.data.size());
+}
+
+bool appendingMatchesAddEvent()
+{
+    juce::MidiBuffer added, appended, one;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto message = juce::MidiMessage::noteOn (1 + i, 36 + i, (juce::uint8) (100 + i));
+        added.addEvent (message, i / 2);
+        one.clear();
+        one.addEvent (message, i / 2);
+        appendLatest (appended, one);
+    }
+
+    return added.data == appended.data;
+}
+
 juce::MidiBuffer readBurst (StepReader& reader, int numFrames)
 {
     const int notes = bounded (reader.readUint16(), maxBurstNotes);
@@ -45,16 +73,20 @@ juce::MidiBuffer readBurst (StepReader& reader, int numFrames)
     const auto noteStep = reader.readByte();
     const auto velocity = reader.readByte();
 
-    juce::MidiBuffer midi;
+    juce::MidiBuffer midi, one;
 
-    // Spread over the block and added latest first: the buffer finds each event's place by
-    // scanning from its start, so adding thousands in time order took most of the fuzzer's time.
-    for (int i = notes - 1; i >= 0; --i)
+    // In time order, each made an event by the buffer's own addEvent, alone in a buffer of its
+    // own, then put at the end: added straight to the burst, each looked for its place from the
+    // burst's start or moved all that followed it, a cost that grew with the square of the notes
+    // and took most of the time of an input with bursts.
+    for (int i = 0; i < notes; ++i)
     {
         const juce::uint8 bytes[] = { (juce::uint8) ((status & 0xf0) | ((status + i) & 0x0f)),
                                       (juce::uint8) ((note + i * noteStep) & 0x7f),
                                       velocity };
-        midi.addEvent (bytes, 3, numFrames > 0 ? i * numFrames / notes : i);
+        one.clear();
+        one.addEvent (bytes, 3, numFrames > 0 ? i * numFrames / notes : i);
+        appendLatest (midi, one);
     }
 
     return midi;
@@ -76,8 +108,20 @@ struct Budget
 };
 } // namespace
 
-// libFuzzer's entry point, which no header of its declares.
+// libFuzzer's entry points, which no header of its declares.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    if (! appendingMatchesAddEvent())
+    {
+        std::fprintf (stderr, "quintarelo fuzzer: MidiBuffer no longer keeps its events as appendLatest takes them\n");
+        std::abort();
+    }
+
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
