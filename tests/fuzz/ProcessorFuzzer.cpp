@@ -14,12 +14,6 @@ using namespace quintarelo::fuzz;
 
 namespace
 {
-// Bounds on the work of one input, so that the fuzzer tries many inputs rather than a few long
-// ones: voice-frames the model plays (a voice adding one frame), blocks, and decodes of the kit.
-constexpr long long maxVoiceFrames = 1 << 20;
-constexpr int maxBlocks = 256;
-constexpr int maxPrepares = 4;
-
 int bounded (int value, int limit) { return value % (limit + 1); }
 
 juce::MidiBuffer readEvents (StepReader& reader)
@@ -132,7 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     StepReader reader (data, size);
     ModelledProcessor modelled;
     Budget budget;
-    int prepares = 0;
 
     while (! reader.atEnd())
     {
@@ -157,11 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             case StepKind::prepare:
             {
                 const auto rate = sampleRates[reader.readByte() % std::size (sampleRates)];
-                const int largestBlock = reader.readUint16();
-
-                if (++prepares <= maxPrepares)
-                    modelled.prepare (rate, largestBlock);
-
+                modelled.prepare (rate, reader.readUint16());
                 break;
             }
 
