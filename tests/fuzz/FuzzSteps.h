@@ -39,8 +39,12 @@ constexpr int maxStateBytes = 4096;
 constexpr double sampleRates[] = { 44100.0, 48000.0, 96000.0, 22050.0 };
 
 // Bounds on the work of one input, so that the fuzzer tries many inputs rather than a few long
-// ones: an input ends before the block that would take it past either. The voice-frames count,
-// for each block, every voice sounding and every event as one voice playing the whole block.
-constexpr long long maxVoiceFrames = 1 << 20; // a voice adding one frame
+// ones: an input ends before the block that would take it past either. The voice-frames (a voice
+// adding one frame) count, for each block, every voice sounding and every event as a voice
+// playing the whole block or one frame of a block without frames, and each event as
+// voiceFramesPerEvent more, about what it costs the fuzzer to make, play and check under the
+// sanitizers.
+constexpr long long maxVoiceFrames = 1 << 20;
+constexpr long long voiceFramesPerEvent = 16;
 constexpr int maxBlocks = 256;
 } // namespace quintarelo::fuzz

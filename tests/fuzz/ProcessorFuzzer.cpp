@@ -6,6 +6,7 @@
 #include "ModelledProcessor.h"
 #include "StepReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -91,9 +92,12 @@ struct Budget
     // False once the block would take the input past its bounds; the input then ends there.
     bool allows (const ModelledProcessor& modelled, int numFrames, const juce::MidiBuffer& midi)
     {
-        // Every voice sounding and every note-on of the block, for the whole block.
-        const long long voices = (long long) modelled.getNumVoices() + midi.getNumEvents();
-        voiceFrames += voices * numFrames + midi.getNumEvents();
+        // Every voice sounding and every event of the block as a voice for the whole block, and
+        // for one frame at least: a block without frames still reads every event, and the voices
+        // are checked after it. Each event costs more besides, to be made, read and checked.
+        const long long events = midi.getNumEvents();
+        const long long voices = (long long) modelled.getNumVoices() + events;
+        voiceFrames += voices * std::max (numFrames, 1) + events * voiceFramesPerEvent;
         return ++blocks <= maxBlocks && voiceFrames <= maxVoiceFrames;
     }
 
