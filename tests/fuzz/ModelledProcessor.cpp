@@ -29,6 +29,12 @@ test::DrumEngineModel& modelWithKit()
     return model;
 }
 
+// Nine significant digits, which tell any two floats apart.
+juce::String exactly (float value)
+{
+    return juce::String (value, 8, true);
+}
+
 // The processor's channels and the model's, one pair for all inputs: made for each input, their
 // memory would come fresh from the address sanitizer's quarantine of freed memory every time.
 GuardedChannels& processorChannels()
@@ -93,10 +99,7 @@ void checkOutput (const juce::AudioBuffer<float>& actual, const juce::AudioBuffe
             if (! silentWhereItMustBe)
                 fail ("a block", where + " is not silent");
 
-            // clang-format off
-            fail ("a block", where + ": got " + juce::String (samples[frame], 9) + ", the model plays "
-                                 + juce::String (modelled[frame], 9));
-            // clang-format on
+            fail ("a block", where + ": got " + exactly (samples[frame]) + ", the model plays " + exactly (modelled[frame]));
         }
     }
 }
@@ -181,8 +184,9 @@ void ModelledProcessor::checkVoices (const char* step) const
         if (actual[v].position != expected[v].position || actual[v].slot != expected[v].slot || actual[v].gain != expected[v].gain)
             // clang-format off
             fail (step, "voice " + juce::String (v) + " is at frame " + juce::String (actual[v].position) + " of slot "
-                            + juce::String (actual[v].slot) + ", the model's at frame " + juce::String (expected[v].position)
-                            + " of slot " + juce::String (expected[v].slot));
+                            + juce::String (actual[v].slot) + " with gain " + exactly (actual[v].gain)
+                            + ", the model's at frame " + juce::String (expected[v].position) + " of slot "
+                            + juce::String (expected[v].slot) + " with gain " + exactly (expected[v].gain));
     // clang-format on
 }
 } // namespace quintarelo::fuzz
