@@ -9,7 +9,8 @@
 
 #include "MidiSchedule.h"
 #include "MixingPath.h"
-#include "Render.h"
+#include "RenderBlocks.h"
+#include "RenderOptions.h"
 #include "VellamoroAudioProcessor.h"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ int main (int argc, char* argv[])
     const RenderOptions defaults;
     const auto sampleRate = (double) defaults.sampleRate;
     const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate);
-    const auto length = lengthToRender (schedule, defaults);
+    const auto length = lengthToRender (schedule, defaults.tailSeconds, defaults.sampleRate);
     const int repetitions = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
     const auto blockEnds = argc > 3 && std::strcmp (argv[3], "--fixed-blocks") == 0 ? BlockEnds::fixed : BlockEnds::atEvents;
 

@@ -8,7 +8,7 @@
 #include "OutputRecord.h"
 #include "PeakMeter.h"
 #include "PngText.h"
-#include "Render.h"
+#include "RenderBlocks.h"
 #include "SpooledOutputFile.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
@@ -111,7 +111,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
 
-    const auto length = lengthToRender (schedule, options);
+    const auto length = lengthToRender (schedule, options.tailSeconds, options.sampleRate);
     const int numChannels = instrument->getNumOutputChannels();
     const auto record = recordOf (options, instruments.instrumentIdentity());
 

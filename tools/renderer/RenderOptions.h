@@ -2,6 +2,7 @@
 
 #include "FileArgument.h"
 #include "InputList.h"
+#include "RenderBlocks.h"
 #include "RenderFailure.h"
 
 #include <optional>
@@ -14,11 +15,6 @@ constexpr int maxRenderJobs = 256;
 
 // The most shares a batch's inputs can be split into.
 constexpr int maxShards = 1000000;
-
-// Without --tail, a render plays on after its last event until the instrument has been silent
-// for this long, and ends where that silence began; but not past the longest tail.
-constexpr double silenceThatEndsARender = 0.1;
-constexpr double longestTailSeconds = 60.0;
 
 // The kinds of file the audio is written as.
 enum class SampleFileFormat

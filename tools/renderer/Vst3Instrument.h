@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileArgument.h"
-#include "Render.h"
+#include "RenderBlocks.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

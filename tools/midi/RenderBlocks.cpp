@@ -1,4 +1,4 @@
-#include "Render.h"
+#include "RenderBlocks.h"
 
 #include "TailUntilSilent.h"
 
@@ -16,12 +16,12 @@ juce::MidiBuffer BlockEvents::toMidiBuffer() const
     return midi;
 }
 
-RenderLength lengthToRender (const MidiSchedule& schedule, const RenderOptions& options)
+RenderLength lengthToRender (const MidiSchedule& schedule, std::optional<double> tailSeconds, int sampleRate)
 {
-    if (options.tailSeconds)
-        return RenderLength::fixed (schedule.framesToRender (*options.tailSeconds));
+    if (tailSeconds)
+        return RenderLength::fixed (schedule.framesToRender (*tailSeconds));
 
-    return { schedule.framesToRender (0.0), schedule.framesToRender (longestTailSeconds), std::llround (silenceThatEndsARender * options.sampleRate) };
+    return { schedule.framesToRender (0.0), schedule.framesToRender (longestTailSeconds), std::llround (silenceThatEndsARender * sampleRate) };
 }
 
 RenderEnd renderBlocks (const PlayBlock& play,

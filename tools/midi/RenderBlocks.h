@@ -1,9 +1,9 @@
 #pragma once
 
 #include "MidiSchedule.h"
-#include "RenderOptions.h"
 
 #include <functional>
+#include <optional>
 
 namespace quintarelo::render
 {
@@ -70,9 +70,14 @@ struct RenderEnd
     bool fellSilent = false;   // before the cap
 };
 
-// How long a render of the schedule plays, as the options say: a fixed tail after the last
-// event, or on until the instrument falls silent; every event within.
-RenderLength lengthToRender (const MidiSchedule& schedule, const RenderOptions& options);
+// Without a fixed tail, a render plays on after its last event until the instrument has been
+// silent for this long, and ends where that silence began; but not past the longest tail.
+constexpr double silenceThatEndsARender = 0.1;
+constexpr double longestTailSeconds = 60.0;
+
+// How long a render of the schedule at sampleRate plays: tailSeconds after the last event, or,
+// without them, on until the instrument falls silent; every event within.
+RenderLength lengthToRender (const MidiSchedule& schedule, std::optional<double> tailSeconds, int sampleRate);
 
 // The most events one call of play() hands on. A block with more keeps its last ones, and those
 // before them are played first in blocks of no frames at the block's first frame, at offset 0

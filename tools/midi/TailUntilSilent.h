@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render.h"
+#include "RenderBlocks.h"
 
 #include <optional>
 
