@@ -1,7 +1,7 @@
 #include "KeptOutputs.h"
 
 #include "OutputDestination.h"
-#include "OutputRecord.h"
+#include "RenderRecord.h"
 
 #include <functional>
 #include <optional>

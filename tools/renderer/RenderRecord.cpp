@@ -1,4 +1,4 @@
-#include "OutputRecord.h"
+#include "RenderRecord.h"
 
 #include "PngText.h"
 
