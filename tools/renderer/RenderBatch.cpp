@@ -1,5 +1,6 @@
 #include "RenderBatch.h"
 
+#include "AtomicOutputFile.h"
 #include "InputList.h"
 #include "KeptOutputs.h"
 #include "OutputsOverInputs.h"
@@ -15,6 +16,9 @@
 
 namespace quintarelo::render
 {
+// Every job of the largest batch writes its WAV file and its picture under hidden names at once.
+static_assert (2 * maxRenderJobs <= mostFilesWrittenAtOnce);
+
 namespace
 {
 // "A and B would both", or "A, B and C would all", be rendered into the output.

@@ -4,7 +4,7 @@
 #include "FlacFileWriter.h"
 #include "GeneralMidiDrums.h"
 #include "MidiSchedule.h"
-#include "OutputFile.h"
+#include "OpenOutput.h"
 #include "PeakMeter.h"
 #include "PngText.h"
 #include "RenderBlocks.h"

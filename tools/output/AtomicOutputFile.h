@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DescriptorOutputStream.h"
+#include "FileArgument.h"
 #include "OutputFile.h"
 
 #include <functional>
@@ -8,6 +9,10 @@
 
 namespace quintarelo::render
 {
+// The most files that can be open at once under hidden names: a WAV file and a picture for each
+// job of the largest batch.
+constexpr int mostFilesWrittenAtOnce = 512;
+
 // A file that has no name until it is durable and putInPlace() has given it the target's, so that
 // whatever ends the process, a kill, a crash or a power cut included, the target is either the
 // old file or the whole new one. Where the file system cannot make a file without a name, it is

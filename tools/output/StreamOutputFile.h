@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DescriptorOutputStream.h"
+#include "FileArgument.h"
 #include "OutputFile.h"
 
 namespace quintarelo::render

@@ -2,7 +2,7 @@
 
 #include "EscapedName.h"
 #include "OutputDestination.h"
-#include "RenderOptions.h"
+#include "RenderFailure.h"
 #include "TemporaryFiles.h"
 
 #include <atomic>
@@ -21,8 +21,8 @@ namespace quintarelo::render
 namespace
 {
 // The hidden files a signal handler has to remove: plain buffers, because the handler may only
-// use async-signal-safe calls. Room for a WAV file and a picture for every job of a batch.
-constexpr int maxPendingFiles = 2 * maxRenderJobs;
+// use async-signal-safe calls.
+constexpr int maxPendingFiles = mostFilesWrittenAtOnce;
 constexpr size_t maxPathBytes = 4096;
 char pendingPaths[maxPendingFiles][maxPathBytes];
 // Lock-free, so safe in the handler; a slot's path is written before it is marked in use.

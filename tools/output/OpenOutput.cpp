@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "OpenOutput.h"
 
 #include "AtomicOutputFile.h"
 #include "StreamOutputFile.h"

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "FileArgument.h"
-#include "OutputDestination.h"
-
-#include <memory>
+#include <juce_core/juce_core.h>
 
 namespace quintarelo::render
 {
@@ -26,8 +23,4 @@ public:
     // How messages name it.
     virtual juce::String name() const = 0;
 };
-
-// Opens what target names, of the kind checkOutputDestination found it to be (standard output is
-// a stream). expectedBytes is how large the file will be, where that is known.
-std::unique_ptr<OutputFile> openOutput (const FileArgument& target, OutputKind kind, bool replaceExisting, juce::int64 expectedBytes);
 } // namespace quintarelo::render
