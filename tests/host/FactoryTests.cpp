@@ -67,6 +67,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE (module.getFactory(), nullptr) << module.getError();
+        // Hosts that find no entry or exit function refuse the module.
+        ASSERT_TRUE (module.hasEntryAndExit());
         ASSERT_EQ (module.getFactory()->queryInterface (IPluginFactory2_iid, (void**) &factory), kResultOk);
         ASSERT_NE (factory, nullptr);
     }
@@ -96,7 +98,7 @@ protected:
         return found;
     }
 
-    RawVst3Module module { bundleModulePath };
+    quintarelo::vst3host::Vst3Module module { bundleModulePath };
     IPluginFactory2* factory = nullptr;
 };
 
@@ -293,7 +295,7 @@ TEST_F (RawComponent, ArrangesItsOutputAsLeftAndRight)
 // data, that data's size as 8 bytes and a 15-byte tag. Anything before the zero is the plug-in's.
 TEST_F (RawComponent, SavesNoStateOfItsOwn)
 {
-    ChunkStream chunk;
+    quintarelo::vst3host::ChunkStream chunk;
     ASSERT_EQ (component->getState (&chunk), kResultOk);
 
     static const char tag[] = "JUCEPrivateData";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileArgument.h"
 #include "Vst3Instrument.h"
 
 #include <future>
@@ -17,26 +18,29 @@ public:
     // Waits for the opening to end.
     ~InstrumentSource();
 
-    // Throws the RenderFailure that opening the bundle met, if any.
+    // Throws the RenderFailure that opening the bundle met, if any: naming the bundle, for one
+    // that is not a bundle, holds no instrument or will not load.
     void waitUntilOpen();
 
     // The bundle's instrument as Vst3Bundle names it; throws as waitUntilOpen does.
     juce::String instrumentIdentity();
 
-    // A fresh instance, the first one made in advance. Any thread may call it.
-    std::unique_ptr<Vst3Instrument> create();
+    // A fresh instance, the first one made in advance; throws a RenderFailure naming the bundle
+    // when the plug-in will not make one. Any thread may call it.
+    std::unique_ptr<vst3host::Vst3Instrument> create();
 
     // Takes back an instance whose render is done, to end it with the source. The plug-in's
     // framework stops its message thread when its last instance goes and starts it again with the
     // next, so ending them all at the end pays for that once. Any thread may call it.
-    void retire (std::unique_ptr<Vst3Instrument> instrument);
+    void retire (std::unique_ptr<vst3host::Vst3Instrument> instrument);
 
 private:
     const double sampleRate;
     const int blockSize;
-    std::unique_ptr<Vst3Bundle> bundle;
-    std::unique_ptr<Vst3Instrument> firstInstrument;
-    std::vector<std::unique_ptr<Vst3Instrument>> retired;
+    const juce::String name; // how messages name the bundle
+    std::unique_ptr<vst3host::Vst3Bundle> bundle;
+    std::unique_ptr<vst3host::Vst3Instrument> firstInstrument;
+    std::vector<std::unique_ptr<vst3host::Vst3Instrument>> retired;
     std::mutex handingOver;
     std::shared_future<void> opened;
 

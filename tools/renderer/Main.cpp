@@ -44,7 +44,7 @@ PluginSearch pluginSearch()
 
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
-    std::unique_ptr<Vst3Instrument> instrument;
+    std::unique_ptr<quintarelo::vst3host::Vst3Instrument> instrument;
     std::atomic<double> done { 0.0 };
     ProgressDisplay progress ([&done] { return done.load (std::memory_order_relaxed); },
                               options.quiet ? ProgressTerminal() : ProgressTerminal::standardError());

@@ -167,7 +167,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     std::condition_variable oneFinished;
 
     const auto work = [&] {
-        std::unique_ptr<Vst3Instrument> instrument;
+        std::unique_ptr<vst3host::Vst3Instrument> instrument;
         ChunkedConsumer writing (writeBesidePlaying);
 
         for (size_t i; (i = nextTarget++) < targets.size();)

@@ -10,6 +10,7 @@
 #include "RenderBlocks.h"
 #include "RenderRecord.h"
 #include "SpooledOutputFile.h"
+#include "Vst3Failure.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
 
@@ -37,6 +38,25 @@ void writePicture (OutputFile& file, const WaveformPicture& picture, const Outpu
 
     if (! written || ! file.getStream().write (recorded.getData(), recorded.getSize()))
         throw RenderFailure (file.name() + ": the picture could not be written");
+}
+
+// Plays one block on the instance, its events at their offsets.
+void playOn (vst3host::Vst3Instrument& instrument, juce::AudioBuffer<float>& block, const BlockEvents& blockEvents)
+{
+    auto& events = instrument.getEvents();
+    events.events.clear();
+
+    for (const auto& event : blockEvents)
+        events.addMidi (event.message.getRawData(), event.message.getRawDataSize(), event.offset);
+
+    try
+    {
+        instrument.play (block);
+    }
+    catch (const vst3host::Vst3Failure& failure)
+    {
+        throw RenderFailure (failure.message);
+    }
 }
 
 // One output of the target, as checked before anything is read or written.
@@ -89,7 +109,7 @@ void putInPlace (const std::vector<OutputFile*>& outputs)
 } // namespace
 
 RenderSummary renderFile (InstrumentSource& instruments,
-                          std::unique_ptr<Vst3Instrument>& instrument,
+                          std::unique_ptr<vst3host::Vst3Instrument>& instrument,
                           const RenderTarget& target,
                           const RenderOptions& options,
                           ChunkedConsumer& consumer,
@@ -152,7 +172,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
     const auto gain = juce::Decibels::decibelsToGain ((float) options.gainDecibels, -1000.0f);
 
     const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& blockEvents) {
-        instrument->play (block, blockEvents);
+        playOn (*instrument, block, blockEvents);
 
         if (options.gainDecibels != 0.0)
             block.applyGain (gain);

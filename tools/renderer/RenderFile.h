@@ -23,7 +23,7 @@ struct RenderTarget
 // or it will not restart: making and ending an instance goes through the plug-in's message
 // thread, one instance at a time, which a batch would otherwise wait for between every two files.
 RenderSummary renderFile (InstrumentSource& instruments,
-                          std::unique_ptr<Vst3Instrument>& instrument,
+                          std::unique_ptr<vst3host::Vst3Instrument>& instrument,
                           const RenderTarget& target,
                           const RenderOptions& options,
                           ChunkedConsumer& consumer,

@@ -1,71 +1,12 @@
-#include "RawVst3Host.h"
-#include "RawVst3ModuleLoading.h"
+#include "ChunkStream.h"
+
+#include "OwnInterface.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace quintarelo::test
+namespace quintarelo::vst3host
 {
-RawVst3Module::RawVst3Module (const char* path)
-{
-    handle = moduleLoading::open (path, error);
-
-    if (handle == nullptr)
-        return;
-
-    const auto entryPoints = moduleLoading::find (handle);
-
-    if (! entryPoints.enter || ! entryPoints.exit || entryPoints.getFactory == nullptr)
-    {
-        error = std::string ("the module does not export ") + entryPoints.names;
-        return;
-    }
-
-    exitModule = entryPoints.exit;
-    entered = entryPoints.enter();
-
-    if (! entered)
-    {
-        error = "the module's entry function returned false";
-        return;
-    }
-
-    factory = entryPoints.getFactory();
-
-    if (factory == nullptr)
-        error = "GetPluginFactory returned null";
-}
-
-RawVst3Module::~RawVst3Module()
-{
-    if (factory != nullptr)
-        factory->release();
-
-    if (entered)
-        exitModule();
-
-    if (handle != nullptr)
-        moduleLoading::close (handle);
-}
-
-//==============================================================================
-namespace
-{
-Steinberg::tresult queryOwnInterface (Steinberg::FUnknown* self, const Steinberg::TUID ownIid, const Steinberg::TUID queriedIid, void** obj)
-{
-    if (std::memcmp (queriedIid, ownIid, sizeof (Steinberg::TUID)) == 0
-        || std::memcmp (queriedIid, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
-    {
-        self->addRef();
-        *obj = self;
-        return Steinberg::kResultOk;
-    }
-
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
-}
-} // namespace
-
 Steinberg::tresult PLUGIN_API ChunkStream::queryInterface (const Steinberg::TUID queriedIid, void** obj)
 {
     if (sizeable && std::memcmp (queriedIid, Steinberg::ISizeableStream_iid, sizeof (Steinberg::TUID)) == 0)
@@ -153,36 +94,4 @@ Steinberg::tresult PLUGIN_API ChunkStream::setStreamSize (Steinberg::int64 size)
     position = std::min (position, bytes.size());
     return Steinberg::kResultOk;
 }
-
-//==============================================================================
-Steinberg::tresult PLUGIN_API EventList::queryInterface (const Steinberg::TUID queriedIid, void** obj)
-{
-    return queryOwnInterface (this, Steinberg::Vst::IEventList_iid, queriedIid, obj);
-}
-
-Steinberg::tresult PLUGIN_API EventList::getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e)
-{
-    if (index < 0 || (size_t) index >= events.size())
-        return Steinberg::kInvalidArgument;
-
-    e = events[(size_t) index];
-    return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API EventList::addEvent (Steinberg::Vst::Event& e)
-{
-    events.push_back (e);
-    return Steinberg::kResultOk;
-}
-
-//==============================================================================
-std::string toAscii (const Steinberg::char16* text)
-{
-    std::string result;
-
-    for (; *text != 0; ++text)
-        result += *text < 0x80 ? (char) *text : '?';
-
-    return result;
-}
-} // namespace quintarelo::test
+} // namespace quintarelo::vst3host

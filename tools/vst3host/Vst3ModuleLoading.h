@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-namespace quintarelo::test::moduleLoading
+namespace quintarelo::vst3host::moduleLoading
 {
 // What differs between the systems in opening a VST 3 module, one unit for each:
-// RawVst3ModuleLinux.cpp (dlopen, ModuleEntry with the library handle, ModuleExit) and
-// RawVst3ModuleWindows.cpp (LoadLibrary, InitDll, ExitDll). RawVst3Module does the rest.
+// Vst3ModuleLinux.cpp (dlopen, ModuleEntry with the library handle, ModuleExit) and
+// Vst3ModuleWindows.cpp (LoadLibrary, InitDll, ExitDll). Vst3Module does the rest.
 
 // The library, or null with the system's reason in error.
 void* open (const char* path, std::string& error);
@@ -26,4 +26,4 @@ struct EntryPoints
 };
 
 EntryPoints find (void* library);
-} // namespace quintarelo::test::moduleLoading
+} // namespace quintarelo::vst3host::moduleLoading

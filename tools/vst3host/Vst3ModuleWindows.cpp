@@ -1,8 +1,8 @@
-#include "RawVst3ModuleLoading.h"
+#include "Vst3ModuleLoading.h"
 
 #include <windows.h>
 
-namespace quintarelo::test::moduleLoading
+namespace quintarelo::vst3host::moduleLoading
 {
 void* open (const char* path, std::string& error)
 {
@@ -38,4 +38,4 @@ EntryPoints find (void* library)
 
     return found;
 }
-} // namespace quintarelo::test::moduleLoading
+} // namespace quintarelo::vst3host::moduleLoading

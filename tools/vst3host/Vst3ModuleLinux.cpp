@@ -1,15 +1,15 @@
-#include "RawVst3ModuleLoading.h"
+#include "Vst3ModuleLoading.h"
 
 #include <dlfcn.h>
 
-namespace quintarelo::test::moduleLoading
+namespace quintarelo::vst3host::moduleLoading
 {
 void* open (const char* path, std::string& error)
 {
     auto* library = dlopen (path, RTLD_LAZY | RTLD_LOCAL);
 
     if (library == nullptr)
-        error = std::string ("dlopen failed: ") + dlerror();
+        error = dlerror();
 
     return library;
 }
@@ -36,4 +36,4 @@ EntryPoints find (void* library)
 
     return found;
 }
-} // namespace quintarelo::test::moduleLoading
+} // namespace quintarelo::vst3host::moduleLoading

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileArgument.h"
-#include "RenderBlocks.h"
+#include "EventList.h"
+#include "Vst3Module.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,32 +14,33 @@
 #include <mutex>
 #include <vector>
 
-namespace quintarelo::render
+namespace quintarelo::vst3host
 {
 class Vst3Instrument;
 
-// A VST 3 bundle's library, opened once for every instance a render makes, as a host opens it:
-// dlopen, ModuleEntry, GetPluginFactory, and the first class that describes itself as an
-// instrument. Throws a RenderFailure naming the bundle when it is not a bundle, holds no
-// instrument, or will not load.
+// Where a VST 3 bundle keeps its library for this processor and system, as hosts look for it:
+// Contents/x86_64-linux/NAME.so, or aarch64-linux, or Contents/x86_64-win/NAME.vst3, for the
+// bundle NAME.vst3.
+std::string libraryInBundle (const std::string& bundleFileName);
+
+// A VST 3 bundle's library, opened once for every instance a render makes, as a host opens it
+// (Vst3Module), and the first class of its factory that describes itself as an instrument.
+// Throws a Vst3Failure when it will not load or holds no instrument.
 class Vst3Bundle
 {
 public:
-    explicit Vst3Bundle (const FileArgument& bundle);
+    explicit Vst3Bundle (const std::string& libraryPath);
     ~Vst3Bundle();
 
     // A fresh instance, its main output and event input active, set up for offline processing
-    // and activated. Any thread may call it.
+    // and activated; throws a Vst3Failure when the plug-in will not. Any thread may call it.
     std::unique_ptr<Vst3Instrument> createInstrument (double sampleRate, int blockSize);
 
     // The instrument's name, version and vendor, and its class ID, as one line.
     const juce::String& getInstrumentIdentity() const noexcept { return instrumentIdentity; }
 
 private:
-    const juce::String name; // how messages name the bundle
-    void* library = nullptr;
-    bool entered = false;
-    Steinberg::IPluginFactory* factory = nullptr;
+    Vst3Module module;
     Steinberg::TUID instrumentClass {};
     juce::String instrumentName, instrumentIdentity;
 
@@ -67,19 +68,20 @@ public:
     // become active again.
     bool restart();
 
-    // Plays one block into the block's channels (at least getNumOutputChannels()), the events at
-    // their offsets. Throws a RenderFailure when the plug-in refuses the block.
-    void play (juce::AudioBuffer<float>& block, const BlockEvents& events);
+    // The events of the next block, which the caller fills before each play().
+    EventList& getEvents() noexcept { return events; }
+
+    // Plays one block into the block's channels (at least getNumOutputChannels()), with the events
+    // of getEvents(). Throws a Vst3Failure when the plug-in refuses the block.
+    void play (juce::AudioBuffer<float>& block);
 
 private:
-    class EventQueue;
-
     Steinberg::Vst::IComponent* component;
     Steinberg::Vst::IAudioProcessor* processor;
     const int numOutputChannels;
     std::mutex& lifetimes;
-    std::unique_ptr<EventQueue> events;
+    EventList events;
 
     JUCE_DECLARE_NON_COPYABLE (Vst3Instrument)
 };
-} // namespace quintarelo::render
+} // namespace quintarelo::vst3host
