@@ -1,6 +1,7 @@
 #include "KeptOutputs.h"
 
 #include "OutputDestination.h"
+#include "RenderFailure.h"
 #include "RenderRecord.h"
 
 #include <functional>

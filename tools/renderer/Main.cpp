@@ -1,10 +1,13 @@
 // quintarelo-render: plays Standard MIDI Files through a VST 3 instrument into WAV and FLAC files.
 
+#include "CommandLine.h"
 #include "KeptOutputs.h"
 #include "OutputDestination.h"
 #include "OutputsOverInputs.h"
+#include "ProgressAndSummary.h"
 #include "RenderBatch.h"
 #include "RenderFile.h"
+#include "RenderRecord.h"
 #include "StandardStreams.h"
 
 #include <juce_events/juce_events.h>

@@ -4,6 +4,8 @@
 #include "InputList.h"
 #include "KeptOutputs.h"
 #include "OutputsOverInputs.h"
+#include "ProgressAndSummary.h"
+#include "RenderFailure.h"
 #include "RenderFile.h"
 
 #include <atomic>

@@ -8,6 +8,7 @@
 #include "PeakMeter.h"
 #include "PngText.h"
 #include "RenderBlocks.h"
+#include "RenderFailure.h"
 #include "RenderRecord.h"
 #include "SpooledOutputFile.h"
 #include "Vst3Failure.h"

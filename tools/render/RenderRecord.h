@@ -7,6 +7,9 @@
 
 namespace quintarelo::render
 {
+// The program and its version, as each output records them and --version prints them.
+juce::String versionLine();
+
 // The record of a render with the options on the instrument that Vst3Bundle names so.
 OutputRecord recordOf (const RenderOptions& options, const juce::String& instrumentIdentity);
 

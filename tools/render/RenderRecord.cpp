@@ -61,6 +61,8 @@ struct ClosesSound
 };
 } // namespace
 
+juce::String versionLine() { return "quintarelo-render " QUINTARELO_VERSION; }
+
 OutputRecord recordOf (const RenderOptions& options, const juce::String& instrumentIdentity)
 {
     const juce::StringArray lines { "rate: " + juce::String (options.sampleRate) + " Hz",

@@ -1,8 +1,9 @@
-#include "RenderOptions.h"
+#include "CommandLine.h"
 
 #include "EscapedName.h"
 #include "FlacFileWriter.h"
 #include "OutputDestination.h"
+#include "RenderRecord.h"
 #include "StandardStreams.h"
 
 #include <CLI/CLI.hpp>
@@ -266,10 +267,6 @@ juce::String usage (const PluginSearch& search)
     CommandLine unused;
     return makeParser (unused, search, false)->help();
 }
-
-juce::String versionLine() { return "quintarelo-render " QUINTARELO_VERSION; }
-
-juce::String extensionOf (SampleFileFormat format) { return format == SampleFileFormat::flac ? ".flac" : ".wav"; }
 
 std::optional<SampleFileFormat> formatNamedBy (const FileArgument& file)
 {

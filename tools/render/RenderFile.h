@@ -2,19 +2,14 @@
 
 #include "ChunkedConsumer.h"
 #include "InstrumentSource.h"
-#include "ProgressAndSummary.h"
 #include "RenderOptions.h"
+#include "RenderSummary.h"
+#include "RenderTarget.h"
 
 #include <functional>
 
 namespace quintarelo::render
 {
-// One MIDI file and what it becomes.
-struct RenderTarget
-{
-    FileArgument input, output, picture; // picture: none when not given
-};
-
 // Renders the target as the options say, handing what it plays to consumer to be encoded and
 // written, and reporting the fraction done as it goes. The outputs that are files appear whole or
 // not at all; with --skip-existing, those that exist are kept, and a target all of whose outputs
