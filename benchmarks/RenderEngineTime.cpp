@@ -7,8 +7,8 @@
 // prints the fastest repetition's total in milliseconds, then the mixing path. Blocks end at
 // events, as the renderer's do, unless --fixed-blocks asks for the renderer's fixed blocks.
 
+#include "InstructionSets.h"
 #include "MidiSchedule.h"
-#include "MixingPath.h"
 #include "RenderBlocks.h"
 #include "RenderOptions.h"
 #include "VellamoroAudioProcessor.h"
@@ -55,6 +55,6 @@ int main (int argc, char* argv[])
         fastest = std::min (fastest, juce::Time::highResolutionTicksToSeconds (ticks));
     }
 
-    std::printf ("%.3f\n%s\n", fastest * 1000.0, currentMixingPath() == VellamoroMixingPath::avx2 ? "avx2" : "baseline");
+    std::printf ("%.3f\n%s\n", fastest * 1000.0, quintarelo::cpu::chosen() == quintarelo::cpu::InstructionSet::avx2 ? "avx2" : "baseline");
     return 0;
 }

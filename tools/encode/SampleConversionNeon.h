@@ -73,12 +73,6 @@ void convertToIntegers (const float* source, int* destination, int numSamples, i
         destination[i] = toInteger (source[i], bits);
 }
 
-// Every aarch64 processor has NEON, and nothing wider is built.
-StereoPacking fastestStereoPacking() noexcept
-{
-    return StereoPacking::neon;
-}
-
 void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking, int* integers, char* destination) noexcept
 {
     (bytesPerSample == 2 ? packStereoNeon<2> : packStereoNeon<3>) (left, right, numFrames, integers, destination);

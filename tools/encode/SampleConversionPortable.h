@@ -15,11 +15,6 @@ void convertToIntegers (const float* source, int* destination, int numSamples, i
     std::transform (source, source + numSamples, destination, [bits] (float sample) { return toInteger (sample, bits); });
 }
 
-StereoPacking fastestStereoPacking() noexcept
-{
-    return StereoPacking::portable;
-}
-
 void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking, int* integers, char* destination) noexcept
 {
     (bytesPerSample == 2 ? packStereoOneByOne<2> : packStereoOneByOne<3>) (left, right, numFrames, integers, destination);

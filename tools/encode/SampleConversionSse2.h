@@ -85,12 +85,6 @@ void convertToIntegers (const float* source, int* destination, int numSamples, i
     }
 }
 
-StereoPacking fastestStereoPacking() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? StereoPacking::avx2 : StereoPacking::sse2;
-}
-
 void packStereo (const float* left, const float* right, int numFrames, int bytesPerSample, StereoPacking packing,
                  int* integers, char* destination) noexcept
 {

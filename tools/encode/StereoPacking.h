@@ -7,25 +7,18 @@
 #define QUINTARELO_PORTABLE_PACKING
 #endif
 
+#include "InstructionSets.h"
+
 #include <vector>
 
 namespace quintarelo::render
 {
-// The instruction sets two channels of samples can be packed into a WAV file's 16- or 24-bit
-// samples with. All give the same bytes.
-enum class StereoPacking
-{
-#if defined(QUINTARELO_PORTABLE_PACKING)
-    portable // one sample at a time, on any processor
-#elif defined(__x86_64__)
-    sse2, // the baseline of every x86-64 processor
-    avx2  // eight frames at a time, where the processor has it
-#else
-    neon // the baseline of every aarch64 processor
-#endif
-};
+// The instruction set two channels of samples are packed into a WAV file's 16- or 24-bit samples
+// with: the baseline (SSE2, NEON, or one sample at a time on any other processor, or in a build
+// of the portable path alone) or AVX2. All give the same bytes.
+using StereoPacking = cpu::InstructionSet;
 
-// This build's packings, named, slowest first: a processor has each up to the fastest it has.
+// This build's packings, named, slowest first.
 struct NamedStereoPacking
 {
     StereoPacking packing;
@@ -34,16 +27,20 @@ struct NamedStereoPacking
 
 constexpr NamedStereoPacking stereoPackings[] = {
 #if defined(QUINTARELO_PORTABLE_PACKING)
-    { StereoPacking::portable, "one sample at a time" },
+    { StereoPacking::baseline, "one sample at a time" },
 #elif defined(__x86_64__)
-    { StereoPacking::sse2, "SSE2" },
+    { StereoPacking::baseline, "SSE2" },
     { StereoPacking::avx2, "AVX2" },
 #else
-    { StereoPacking::neon, "NEON" },
+    { StereoPacking::baseline, "NEON" },
 #endif
 };
 
-StereoPacking fastestStereoPacking() noexcept;
+// The packing the renderer writes with: the instruction set chosen for every path (cpu::chosen()).
+inline StereoPacking chosenStereoPacking() noexcept
+{
+    return cpu::chosen();
+}
 
 // The packings this processor has, slowest first.
 inline std::vector<NamedStereoPacking> stereoPackingsHere()
@@ -51,7 +48,7 @@ inline std::vector<NamedStereoPacking> stereoPackingsHere()
     std::vector<NamedStereoPacking> here;
 
     for (const auto& path : stereoPackings)
-        if (path.packing <= fastestStereoPacking())
+        if (cpu::has (path.packing))
             here.push_back (path);
 
     return here;

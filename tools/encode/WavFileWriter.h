@@ -21,7 +21,7 @@ public:
     // Writes the header of a file of numFrames frames, so that a stream that cannot go back, a
     // pipe, gets a whole file. The stream must outlive the writer.
     WavFileWriter (juce::OutputStream& stream, const WavFormat& format, juce::uint64 numFrames,
-                   StereoPacking packing = fastestStereoPacking(), const OutputRecord& record = {});
+                   StereoPacking packing = chosenStereoPacking(), const OutputRecord& record = {});
 
     bool write (const juce::AudioBuffer<float>& block) override;
 

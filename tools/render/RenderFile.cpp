@@ -158,7 +158,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
         writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, length.isFixed() ? std::optional (length.leastFrames) : std::nullopt,
                                                    record);
     else if (audioFile != nullptr)
-        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) length.leastFrames, fastestStereoPacking(), record);
+        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) length.leastFrames, chosenStereoPacking(), record);
 
     const auto writingFailed = [&audioFile] { return RenderFailure (audioFile->name() + ": writing failed (is the disk full?)"); };
 
