@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiSchedule.h"
+#include "RenderLength.h"
 
 #include <functional>
 #include <optional>
@@ -33,10 +34,6 @@ using PlayBlock = std::function<void (juce::AudioBuffer<float>& block, const Blo
 // The next event of a schedule in time order, false after the last.
 using NextEvent = std::function<bool (ScheduledEvent& event)>;
 
-// Where a block of numFrames frames is to be played: a buffer of that many frames, of as many
-// channels as the render has.
-using BlockStorage = std::function<juce::AudioBuffer<float> (int numFrames)>;
-
 // Where blocks end.
 enum class BlockEnds
 {
@@ -47,27 +44,6 @@ enum class BlockEnds
     // After every blockSize frames, as a host at that buffer size plays, each event in the block
     // it falls in at its offset there.
     fixed
-};
-
-// How long a render plays: a fixed number of frames, or on past its least length until the
-// instrument falls silent, up to a cap.
-struct RenderLength
-{
-    juce::int64 leastFrames = 0; // every event inside
-    juce::int64 mostFrames = 0;  // where a render that never falls silent ends
-    // Past leastFrames, a run of this many frames exactly zero on every channel (+0.0: a -0.0 is
-    // kept as played) ends the render where the run began.
-    juce::int64 silentFramesToEnd = 0;
-
-    static RenderLength fixed (juce::int64 numFrames) { return { numFrames, numFrames, 0 }; }
-    bool isFixed() const noexcept { return leastFrames == mostFrames; }
-};
-
-// How a render ended.
-struct RenderEnd
-{
-    juce::int64 numFrames = 0; // handed on to be consumed
-    bool fellSilent = false;   // before the cap
 };
 
 // Without a fixed tail, a render plays on after its last event until the instrument has been
@@ -86,9 +62,6 @@ RenderLength lengthToRender (const MidiSchedule& schedule, std::optional<double>
 // square of its events. An instrument that starts its notes with their block, as Quintarelo
 // does, plays the same; one that honours offsets plays those first events early, within the block.
 constexpr size_t mostEventsPerBlock = 1024;
-
-// What is done with each block once it is played, its channels and its frames.
-using ConsumeBlock = std::function<void (const juce::AudioBuffer<float>&)>;
 
 // Plays the frames the length asks for in blocks of at most blockSize (the last one shorter),
 // ending where blockEnds says, each into the storage blockStorage gives for it, of numChannels

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenderBlocks.h"
+#include "RenderLength.h"
 
 #include <optional>
 
