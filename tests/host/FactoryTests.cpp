@@ -291,7 +291,7 @@ TEST_F (RawComponent, ArrangesItsOutputAsLeftAndRight)
     processor->release();
 }
 
-// The framework appends its own data to whatever the plug-in saves: an 8-byte zero, its private
+// JUCE appends its own data to whatever the plug-in saves: an 8-byte zero, its private
 // data, that data's size as 8 bytes and a 15-byte tag. Anything before the zero is the plug-in's.
 TEST_F (RawComponent, SavesNoStateOfItsOwn)
 {
@@ -359,7 +359,7 @@ TEST_P (RawPlayback, MatchesTheModelBitForBit)
 INSTANTIATE_TEST_SUITE_P (Scenarios, RawPlayback, ::testing::ValuesIn (midiScenarios()),
                           [] (const auto& test) { return test.param.name; });
 
-// A host need not send velocities of exactly n / 127: the framework rounds to the nearest MIDI
+// A host need not send velocities of exactly n / 127: JUCE rounds to the nearest MIDI
 // velocity, which is what the plug-in plays.
 using RawVelocity = RawKitTest;
 
@@ -390,8 +390,8 @@ TEST_F (RawController, OffersOneFixedEditorViewOfFourHundredByThreeHundredForX11
     EXPECT_EQ (controller->createView ("settings"), nullptr) << "a view of a kind the plug-in does not have";
 }
 
-// The plug-in has no parameters and one program without a name. All a host lists besides is the
-// framework's: its bypass switch and a parameter for every MIDI controller of every channel.
+// The plug-in has no parameters and one program without a name. All a host lists besides is
+// JUCE's: its bypass switch and a parameter for every MIDI controller of every channel.
 TEST_F (RawController, ListsOneUnnamedProgramAndNoParametersButTheFrameworksOwn)
 {
     constexpr int32 midiControllerParameters = 16 * Vst::kCountCtrlNumber;

@@ -18,7 +18,7 @@ using namespace Steinberg;
 
 namespace
 {
-// The framework's tree reader takes these counts at their word: loops of 2^31 steps, allocations
+// JUCE's tree reader takes these counts at their word: loops of 2^31 steps, allocations
 // of 2^31 entries, and one stack frame per nesting level.
 constexpr unsigned char hugeCount[] = { 0x04, 0xff, 0xff, 0xff, 0x7f };
 

@@ -27,7 +27,7 @@ std::string toAscii (const Steinberg::char16* text);
 // A VST 3 note-on; the velocity is a fraction of full scale, as the interfaces carry it.
 Steinberg::Vst::Event noteOn (Steinberg::int16 channel, Steinberg::int16 pitch, float velocity, Steinberg::int32 offset = 0);
 
-// A note-on of a MIDI velocity of 1 to 127, which the framework turns back into exactly that velocity.
+// A note-on of a MIDI velocity of 1 to 127, which JUCE turns back into exactly that velocity.
 Steinberg::Vst::Event noteOnAtMidiVelocity (Steinberg::int16 channel, Steinberg::int16 pitch, int velocity, Steinberg::int32 offset = 0);
 
 Steinberg::Vst::Event noteOff (Steinberg::int16 channel, Steinberg::int16 pitch, Steinberg::int32 offset = 0);

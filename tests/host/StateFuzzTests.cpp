@@ -1,5 +1,5 @@
 // Ten thousand state chunks handed to the raw component through IComponent::setState, nearly all
-// of them broken. The framework's wrapper reads a chunk from its end: a 15-byte tag, before it the
+// of them broken. JUCE's wrapper reads a chunk from its end: a 15-byte tag, before it the
 // size of its private data as 8 bytes, before that the private data (a serialised ValueTree) and
 // an 8-byte zero; whatever comes first is the plug-in's own, which the plug-in ignores. Random
 // bytes alone stop at the tag, so most inputs carry the framing with random parts inside it.

@@ -14,7 +14,7 @@ namespace quintarelo::render
 {
 namespace
 {
-// One sample as an integer of the bits: see convertToIntegers. The framework's roundToInt rounds
+// One sample as an integer of the bits: see convertToIntegers. JUCE's roundToInt rounds
 // ties to even in the default rounding mode, as the vector paths' conversions do, and unlike
 // lrint it needs no call into the C library.
 inline int toInteger (float sample, int bits) noexcept

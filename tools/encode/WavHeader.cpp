@@ -6,7 +6,7 @@ namespace quintarelo::render
 {
 namespace
 {
-// The speaker layouts the framework gives to each channel count.
+// The speaker layouts JUCE gives to each channel count.
 juce::AudioChannelSet layoutFor (int numChannels)
 {
     switch (numChannels)
@@ -58,7 +58,7 @@ juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames, co
     const bool isFloat = format.bits == 32;
 
     // Samples other than integers want the format chunk's extension, if only its size (none), and
-    // a fact chunk with the length in frames. An RF64 file has none, as the framework writes it.
+    // a fact chunk with the length in frames. An RF64 file has none, as JUCE writes it.
     const int formatSize = isExtensible ? 40 : (isFloat ? 18 : 16);
     const bool hasFact = isFloat && ! isRF64;
 

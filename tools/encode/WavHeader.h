@@ -17,10 +17,10 @@ struct WavFormat
 // The bytes that come before the samples of a WAV file holding numFrames frames: a RIFF header
 // with room kept for the 64-bit sizes, taken up by them in an RF64 file once the samples reach
 // 4 GiB; the short format chunk for one and two channels, the extensible one with its speaker mask
-// otherwise. Those of integer samples are exactly what the framework's WAV writer puts there when
+// otherwise. Those of integer samples are exactly what JUCE's WAV writer puts there when
 // it is given no metadata; those of floats also have the format chunk's extension (of no bytes)
-// and a fact chunk with the length, which a format other than integers asks for and the
-// framework's writer leaves out.
+// and a fact chunk with the length, which a format other than integers asks for and
+// JUCE's writer leaves out.
 // Whole chunks given to put before the samples, such as listInfoChunk's, come after the format.
 juce::MemoryBlock wavHeader (const WavFormat& format, juce::uint64 numFrames, const juce::MemoryBlock& chunksBeforeData = {});
 

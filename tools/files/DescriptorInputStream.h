@@ -5,7 +5,7 @@
 namespace quintarelo::render
 {
 // An open file descriptor, which it does not close, read as it comes: a file, a pipe or a
-// terminal, standard input among them. The framework's file streams open a file by a juce::File's
+// terminal, standard input among them. JUCE's file streams open a file by a juce::File's
 // name, which cannot carry every name's bytes, and where /proc is missing, /dev/stdin names nothing.
 class DescriptorInputStream final : public juce::InputStream
 {

@@ -37,10 +37,10 @@ bool isLongerThanFourBytes (const juce::uint8* data, int available)
     return available >= 4 && std::all_of (data, data + 4, [] (auto byte) { return (byte & 0x80) != 0; });
 }
 
-// One track's events in file order, read as the framework reads them: running status, kept across
+// One track's events in file order, read as JUCE reads them: running status, kept across
 // meta events and SysEx, and the track ends at the first delta time or message cut off by its
-// end. What no file may hold, and the framework would read on from somewhere, ends it with a
-// fault. Each message is made anew: the framework's move assignment of a message would lose the
+// end. What no file may hold, and JUCE would read on from somewhere, ends it with a
+// fault. Each message is made anew: JUCE's move assignment of a message would lose the
 // storage of a long one it replaces.
 class TrackEvents
 {
@@ -192,7 +192,7 @@ private:
     ExactTime elapsed = 0; // at lastTick
 };
 
-// Within one tick, note-offs before note-ons, as the framework sorts a track.
+// Within one tick, note-offs before note-ons, as JUCE sorts a track.
 bool playsBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
 {
     return a.isNoteOff() && b.isNoteOn();
@@ -248,13 +248,13 @@ MidiSchedule::MidiSchedule (const juce::MemoryBlock& fileBytes, const juce::Stri
 
             if (! message.isMetaEvent())
                 lastPlayedTick = std::max (lastPlayedTick.value_or (0), tick);
-            // A meta event cut off before its type is neither; the framework would read its
+            // A meta event cut off before its type is neither; JUCE would read its
             // type from outside the message.
             else if (message.getRawDataSize() < 2)
                 continue;
             else if (message.isTempoMetaEvent())
             {
-                // The framework reads three data bytes for every tempo change, so a shorter one
+                // JUCE reads three data bytes for every tempo change, so a shorter one
                 // would set the tempo from whatever memory follows it.
                 if (message.getMetaEventLength() < 3)
                     throw RenderFailure (notMidi + "track " + juce::String (t + 1) + " has a tempo change with "

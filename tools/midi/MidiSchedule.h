@@ -18,7 +18,7 @@ struct ScheduledEvent
 };
 
 // A Standard MIDI File checked whole, whose events are read one at a time when played: all tracks
-// merged and ordered by time as the framework's reader would order them, each at the frame nearest
+// merged and ordered by time as JUCE's reader would order them, each at the frame nearest
 // its time, worked out exactly from the ticks and the tempo changes (a time half-way between two
 // frames takes the later one). Only the file's bytes and its tempo map are held, so a render takes
 // the same memory however long the file. Meta events (tempo, text, end of track) are not played

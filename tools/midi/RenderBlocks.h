@@ -24,7 +24,7 @@ struct BlockEvents
     const BlockEvent* begin() const noexcept { return first; }
     const BlockEvent* end() const noexcept { return first + count; }
 
-    // For a player in-process, whose processor takes the framework's buffer.
+    // For a player in-process, whose processor takes JUCE's buffer.
     juce::MidiBuffer toMidiBuffer() const;
 };
 

@@ -4,7 +4,7 @@
 
 namespace quintarelo::render
 {
-// A stream onto an open file descriptor, which it does not close. The framework's file streams
+// A stream onto an open file descriptor, which it does not close. JUCE's file streams
 // open their files by name, and a file made without a name has none to open. It keeps no buffer:
 // a render hands over whole chunks, so each write is one call to the file system, and its result
 // is the write's own.

@@ -29,8 +29,8 @@ public:
     // when the plug-in will not make one. Any thread may call it.
     std::unique_ptr<vst3host::Vst3Instrument> create();
 
-    // Takes back an instance whose render is done, to end it with the source. The plug-in's
-    // framework stops its message thread when its last instance goes and starts it again with the
+    // Takes back an instance whose render is done, to end it with the source. A plug-in
+    // built on JUCE stops its message thread when its last instance goes and starts it again with the
     // next, so ending them all at the end pays for that once. Any thread may call it.
     void retire (std::unique_ptr<vst3host::Vst3Instrument> instrument);
 

@@ -23,7 +23,7 @@ namespace
 {
 void writePicture (OutputFile& file, const WaveformPicture& picture, const OutputRecord& record)
 {
-    // The framework's font and glyph caches are shared by every thread of a batch, unguarded.
+    // JUCE's font and glyph caches are shared by every thread of a batch, unguarded.
     static std::mutex drawing;
     std::unique_lock lock (drawing);
     const auto image = picture.draw();

@@ -14,7 +14,7 @@
 
 namespace quintarelo::render
 {
-// Where a progress bar is drawn and the clock it keeps its time by: stderr and the framework's
+// Where a progress bar is drawn and the clock it keeps its time by: stderr and JUCE's
 // millisecond counter, or what a test sets.
 struct ProgressTerminal
 {
