@@ -285,6 +285,34 @@ void refuseUnnamedFormat (const FileArgument& output)
         refuse (output.name() + ": the output's name must end in .wav or .flac");
 }
 
+namespace
+{
+// The one place the audio's format is decided: the name of a single render's output, which must
+// not contradict --format, or else --format, or else WAV; refused where it cannot hold the bits
+// or the rate. A name that says neither format is for a stream, which renderOne checks once the
+// outputs are known not to be inputs.
+SampleFileFormat chosenFormat (std::optional<SampleFileFormat> given, const std::string& givenName, const RenderOptions& options)
+{
+    auto format = given.value_or (SampleFileFormat::wav);
+
+    if (const auto named = options.isBatch() || options.output.isStandardStream() ? std::nullopt : formatNamedBy (options.output))
+    {
+        if (given && *given != *named)
+            refuse ("--format " + juce::String (givenName) + " contradicts the name " + escapedName (options.output.fileName()));
+
+        format = *named;
+    }
+
+    if (format == SampleFileFormat::flac && options.bits == 32)
+        refuse ("--bits 32 is for WAV: FLAC holds 16 or 24 bits");
+
+    if (format == SampleFileFormat::flac && ! FlacFileWriter::canWrite ({ (double) options.sampleRate, 2, options.bits }))
+        refuse ("--rate " + juce::String (options.sampleRate) + " cannot be written as FLAC, which names rates past 65535 Hz in tens of Hz");
+
+    return format;
+}
+} // namespace
+
 RenderOptions parseOptions (const std::vector<std::string>& arguments, const PluginSearch& search)
 {
     refuseEmptyValues (arguments);
@@ -338,9 +366,6 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
     if (options.force && options.skipExisting)
         refuse ("--force replaces what --skip-existing keeps: give one of them");
 
-    const auto formatGiven = given ("--format") ? std::optional (formatsByName.at (line.format)) : std::nullopt;
-    options.format = formatGiven.value_or (SampleFileFormat::wav);
-
     if (batch)
     {
         if (line.files.empty() && ! given ("--files-from"))
@@ -390,24 +415,9 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
 
         for (const auto& output : { options.output, options.picture })
             refuseClosedStream (output, STDOUT_FILENO);
-
-        // A name that says neither format is for a stream, which renderOne checks once the
-        // outputs are known not to be inputs.
-        if (const auto named = options.output.isStandardStream() ? std::nullopt : formatNamedBy (options.output))
-        {
-            if (formatGiven && *formatGiven != *named)
-                refuse ("--format " + juce::String (line.format) + " contradicts the name " + escapedName (options.output.fileName()));
-
-            options.format = *named;
-        }
     }
 
-    if (options.format == SampleFileFormat::flac && options.bits == 32)
-        refuse ("--bits 32 is for WAV: FLAC holds 16 or 24 bits");
-
-    if (options.format == SampleFileFormat::flac && ! FlacFileWriter::canWrite ({ (double) options.sampleRate, 2, options.bits }))
-        refuse ("--rate " + juce::String (options.sampleRate) + " cannot be written as FLAC, which names rates past 65535 Hz in tens of Hz");
-
+    options.format = chosenFormat (given ("--format") ? std::optional (formatsByName.at (line.format)) : std::nullopt, line.format, options);
     return options;
 }
 } // namespace quintarelo::render
