@@ -108,7 +108,7 @@ bool playLv2 (const Case& c, juce::AudioBuffer<float>& played)
 
 bool playVst3 (const Case& c, juce::AudioBuffer<float>& played)
 {
-    const RawVst3Module module (bundleModulePath);
+    const quintarelo::vst3host::Vst3Module module (bundleModulePath);
 
     if (module.getFactory() == nullptr)
     {

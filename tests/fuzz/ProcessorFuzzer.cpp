@@ -2,7 +2,7 @@
 // processor, with the model beside it, through them.
 
 #include "FuzzSteps.h"
-#include "MixingPath.h"
+#include "InstructionSets.h"
 #include "ModelledProcessor.h"
 #include "StepReader.h"
 
@@ -124,8 +124,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Both mixing paths, chosen by the input itself so that a crash replays on the path it found.
-    if (! useMixingPath (size % 2 == 0 ? VellamoroMixingPath::baseline : VellamoroMixingPath::avx2))
-        useMixingPath (VellamoroMixingPath::baseline);
+    using quintarelo::cpu::InstructionSet;
+
+    if (! quintarelo::cpu::choose (size % 2 == 0 ? InstructionSet::baseline : InstructionSet::avx2))
+        quintarelo::cpu::choose (InstructionSet::baseline);
 
     StepReader reader (data, size);
     ModelledProcessor modelled;

@@ -3,7 +3,7 @@
 // without a record, is refused before anything is rendered; a symbolic link that leads nowhere
 // is kept as an output that exists.
 
-#include "OutputRecord.h"
+#include "RenderRecord.h"
 #include "RendererRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

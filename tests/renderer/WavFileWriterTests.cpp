@@ -222,7 +222,7 @@ TEST (WavFileWriter, WritesTheRecordAsTheFrameworkWritesItsMetadata)
                 metadata.set (juce::WavAudioFormat::riffInfoComment2, juce::CharPointer_UTF8 (options));
                 const OutputRecord record { juce::CharPointer_UTF8 (software), juce::CharPointer_UTF8 (options) };
 
-                const Wav written (wavWrittenByTheRenderer (audio, bits, 100, fastestStereoPacking(), record));
+                const Wav written (wavWrittenByTheRenderer (audio, bits, 100, chosenStereoPacking(), record));
                 const Wav framework (writtenByTheFramework (audio, bits, 100, metadata));
                 EXPECT_TRUE (written.layout.wellFormed);
                 EXPECT_EQ (written.layout.riffSize, written.file.getSize() - 8);

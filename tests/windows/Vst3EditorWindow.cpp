@@ -109,7 +109,7 @@ void quitAtEndOfInput (DWORD mainThread)
 
 bool showEditor (const std::string& title)
 {
-    const RawVst3Module module (bundleModulePath);
+    const quintarelo::vst3host::Vst3Module module (bundleModulePath);
 
     if (module.getFactory() == nullptr)
     {

@@ -1,0 +1,259 @@
+#include "RenderFile.h"
+
+#include "ChunkedConsumer.h"
+#include "FlacFileWriter.h"
+#include "GeneralMidiDrums.h"
+#include "MidiSchedule.h"
+#include "OpenOutput.h"
+#include "PeakMeter.h"
+#include "PngText.h"
+#include "RenderBlocks.h"
+#include "RenderFailure.h"
+#include "RenderRecord.h"
+#include "SpooledOutputFile.h"
+#include "Vst3Failure.h"
+#include "WavFileWriter.h"
+#include "WaveformPicture.h"
+
+#include <mutex>
+
+namespace quintarelo::render
+{
+namespace
+{
+void writePicture (OutputFile& file, const WaveformPicture& picture, const OutputRecord& record)
+{
+    // JUCE's font and glyph caches are shared by every thread of a batch, unguarded.
+    static std::mutex drawing;
+    std::unique_lock lock (drawing);
+    const auto image = picture.draw();
+    lock.unlock();
+
+    juce::MemoryOutputStream png;
+    juce::StringPairArray texts;
+    texts.set ("Software", record.software);
+    texts.set ("Comment", record.options);
+
+    const auto written = juce::PNGImageFormat().writeImageToStream (image, png);
+    const auto recorded = withTexts (png.getMemoryBlock(), texts);
+
+    if (! written || ! file.getStream().write (recorded.getData(), recorded.getSize()))
+        throw RenderFailure (file.name() + ": the picture could not be written");
+}
+
+// Plays one block on the instance, its events at their offsets.
+void playOn (vst3host::Vst3Instrument& instrument, juce::AudioBuffer<float>& block, const BlockEvents& blockEvents)
+{
+    auto& events = instrument.getEvents();
+    events.events.clear();
+
+    for (const auto& event : blockEvents)
+        events.addMidi (event.message.getRawData(), event.message.getRawDataSize(), event.offset);
+
+    try
+    {
+        instrument.play (block);
+    }
+    catch (const vst3host::Vst3Failure& failure)
+    {
+        throw RenderFailure (failure.message);
+    }
+}
+
+// One output of the target, as checked before anything is read or written.
+struct PlannedOutput
+{
+    FileArgument name;
+    OutputKind kind = OutputKind::file;
+    bool wanted = false; // not when there is none, or --skip-existing keeps the one there
+
+    PlannedOutput (const FileArgument& target, const RenderOptions& options) : name (target)
+    {
+        if (! name.isGiven())
+            return;
+
+        kind = name.isStandardStream() ? OutputKind::stream : checkOutputDestination (name, options.force || options.skipExisting);
+        wanted = ! (options.skipExisting && kind == OutputKind::file && nameIsTaken (name.path()));
+    }
+
+    std::unique_ptr<OutputFile> open (const RenderOptions& options, juce::int64 expectedBytes) const
+    {
+        return wanted ? openOutput (name, kind, options.force, expectedBytes) : nullptr;
+    }
+};
+
+// Makes every output whole on the disk, then gives each its name: a failure on the way leaves
+// none of them, or says which it kept.
+void putInPlace (const std::vector<OutputFile*>& outputs)
+{
+    for (auto* output : outputs)
+        output->finishWriting();
+
+    juce::StringArray kept;
+
+    for (auto* output : outputs)
+    {
+        try
+        {
+            output->putInPlace();
+            kept.add (output->name());
+        }
+        catch (const RenderFailure& failure)
+        {
+            if (kept.isEmpty())
+                throw;
+
+            throw RenderFailure (juce::String (failure.what()) + "; kept " + kept.joinIntoString (" and "), failure.exitStatus);
+        }
+    }
+}
+} // namespace
+
+RenderSummary renderFile (InstrumentSource& instruments,
+                          std::unique_ptr<vst3host::Vst3Instrument>& instrument,
+                          const RenderTarget& target,
+                          const RenderOptions& options,
+                          ChunkedConsumer& consumer,
+                          const std::function<void (double fraction)>& progress)
+{
+    const PlannedOutput audio (target.output, options), pictured (target.picture, options);
+
+    if (! audio.wanted && ! pictured.wanted)
+    {
+        RenderSummary kept;
+        kept.output = target.output.name();
+        kept.skipped = true;
+        return kept;
+    }
+
+    const auto sampleRate = (double) options.sampleRate;
+    const MidiSchedule schedule (readMidiInput (target.input), target.input.name(), options.sampleRate);
+
+    if (instrument == nullptr || ! instrument->restart())
+        instrument = instruments.create();
+
+    const auto length = lengthToRender (schedule, options.tailSeconds, options.sampleRate);
+    const int numChannels = instrument->getNumOutputChannels();
+    const auto record = recordOf (options, instruments.instrumentIdentity());
+
+    const WavFormat format { sampleRate, numChannels, options.bits };
+    const auto flac = options.format == SampleFileFormat::flac;
+
+    if (flac && ! FlacFileWriter::canWrite (format))
+        throw RenderFailure (target.output.name() + ": FLAC holds at most 8 channels, and the plug-in has " + juce::String (numChannels));
+
+    // A FLAC file's length is not known until it is written: no room is set aside for it.
+    auto audioFile = audio.open (options, flac ? 0 : length.leastFrames * format.bytesPerFrame());
+    const auto pictureFile = pictured.open (options, 0);
+
+    // A stream gets its header first, which gives the length: one known only at the end of the
+    // render is written into a file that can be gone back in first.
+    if (audioFile != nullptr && audio.kind == OutputKind::stream && ! length.isFixed())
+        audioFile = std::make_unique<SpooledOutputFile> (std::move (audioFile));
+
+    std::unique_ptr<AudioFileWriter> writer;
+
+    // Given the least length first, a WAV file's header is written again at the end.
+    if (audioFile != nullptr && flac)
+        writer = std::make_unique<FlacFileWriter> (audioFile->getStream(), format, length.isFixed() ? std::optional (length.leastFrames) : std::nullopt,
+                                                   record);
+    else if (audioFile != nullptr)
+        writer = std::make_unique<WavFileWriter> (audioFile->getStream(), format, (juce::uint64) length.leastFrames, chosenStereoPacking(), record);
+
+    const auto writingFailed = [&audioFile] { return RenderFailure (audioFile->name() + ": writing failed (is the disk full?)"); };
+
+    std::optional<WaveformPicture> picture;
+
+    if (pictureFile != nullptr)
+        picture.emplace (numChannels, sampleRate);
+
+    PeakMeter meter (numChannels);
+    juce::int64 framesDone = 0;
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    const auto gain = juce::Decibels::decibelsToGain ((float) options.gainDecibels, -1000.0f);
+
+    const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& blockEvents) {
+        playOn (*instrument, block, blockEvents);
+
+        if (options.gainDecibels != 0.0)
+            block.applyGain (gain);
+    };
+
+    const auto consume = [&] (const juce::AudioBuffer<float>& block) {
+        if (writer != nullptr && ! writer->write (block))
+            throw writingFailed();
+
+        meter.add (block);
+
+        if (picture)
+            picture->add (block);
+    };
+
+    auto chunks = consumer.start (numChannels, consume, length.leastFrames);
+
+    auto events = schedule.read();
+    DroppedNotes dropped;
+
+    const auto nextEvent = [&] (ScheduledEvent& event) {
+        while (events.next (event))
+            if (options.noteMap == NoteMap::asWritten || mapOntoGeneralMidiDrums (event.message, dropped))
+                return true;
+
+        return false;
+    };
+
+    // clang-format off
+    const auto storage = [&chunks] (int numFrames) { return chunks.nextBlock (numFrames); };
+    const auto blockEnds = options.fixedBlocks ? BlockEnds::fixed : BlockEnds::atEvents;
+
+    // Past the least length, the render is as good as done.
+    const auto rendered = renderBlocks (play, storage, numChannels, nextEvent, options.blockSize, blockEnds, length, [&] (const juce::AudioBuffer<float>& block)
+    {
+        framesDone += block.getNumSamples();
+        progress (framesDone < length.leastFrames ? (double) framesDone / (double) length.leastFrames : 1.0);
+    });
+    // clang-format on
+
+    chunks.finish();
+    const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+
+    if (writer != nullptr && ! writer->finish())
+        throw writingFailed();
+
+    if (picture)
+        writePicture (*pictureFile, *picture, record);
+
+    std::vector<OutputFile*> outputs;
+
+    for (auto* file : { audioFile.get(), pictureFile.get() })
+        if (file != nullptr)
+            outputs.push_back (file);
+
+    putInPlace (outputs);
+
+    RenderSummary summary;
+    summary.output = target.output.name();
+    summary.picture = target.picture.isGiven() ? target.picture.name() : juce::String();
+    summary.outputKept = ! audio.wanted;
+    summary.pictureKept = target.picture.isGiven() && ! pictured.wanted;
+    summary.numFrames = rendered.numFrames;
+    summary.tailSeconds = options.tailSeconds;
+    summary.stillSounding = ! length.isFixed() && ! rendered.fellSilent;
+    summary.sampleRate = sampleRate;
+    summary.bits = options.bits;
+    summary.flac = flac;
+    summary.peaks = meter.getPeaks();
+    summary.clippedSamples = options.bits == 32 ? 0 : meter.getSamplesBeyondFullScale();
+    summary.gainDecibels = options.gainDecibels;
+    summary.droppedNotes = dropped.total();
+    summary.renderSeconds = renderSeconds;
+
+    for (const auto& warning : schedule.getWarnings())
+        summary.warnings.add (target.input.name() + ": " + warning);
+
+    if (const auto warning = clippingWarning (summary); warning.isNotEmpty())
+        summary.warnings.add (warning);
+
+    return summary;
+}
+} // namespace quintarelo::render
