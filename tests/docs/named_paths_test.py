@@ -4,7 +4,7 @@ file this tests tree holds (another preset's tree has the same layout), and in b
 what the main command builds; in a home folder, what the main command installs there
 (scripts/install-in-home.sh, run here into a home of the test's own); under /usr, what the package
 installs (the tree's install rules, which CPack packages, run here into a folder of the test's own).
-Paths that another command writes, which no build makes, are listed below with that command.
+Paths that another command writes, and the system's own, are listed below with what makes them.
 
 usage: named_paths_test.py TESTS_TREE VST3_BUNDLE LV2_BUNDLE RENDERER MAN_PAGE
 (the last four as the main command hands them to scripts/install-in-home.sh)
@@ -23,8 +23,8 @@ sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
 DOCS = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
 
-# Written by running something, not built or installed: the path, and what writes it.
-WRITTEN_BY = {
+# Neither built nor installed by the project: the path, and what makes it.
+MADE_ELSEWHERE = {
     "build/release/quintarelo_1.0.0_amd64.deb": "scripts/package.sh",
     "build/arm64/quintarelo_1.0.0_arm64.deb": "scripts/package.sh --arch arm64",
     "build/windows/Quintarelo-1.0.0-windows-x64.zip": "scripts/package.sh --arch windows",
@@ -45,6 +45,7 @@ WRITTEN_BY = {
     "build/": "any build",
     "~/.cache/quintarelo/debian-roots": "scripts/debian-roots-test.sh",
     "~/.profile": "Debian, for each user",
+    "/usr/bin/time": "Debian's time package",
 }
 
 # A path as the docs write them: in backticks, in commands and in prose.
@@ -91,7 +92,7 @@ class NamedPaths(unittest.TestCase):
         cls.scratch.cleanup()
 
     def unwritten(self, prefix):
-        return {path: doc for path, doc in self.paths.items() if path.startswith(prefix) and path not in WRITTEN_BY}
+        return {path: doc for path, doc in self.paths.items() if path.startswith(prefix) and path not in MADE_ELSEWHERE}
 
     def test_the_source_files_named_are_in_the_tree(self):
         for path, doc in named(SOURCE_PATH).items():
@@ -124,8 +125,8 @@ class NamedPaths(unittest.TestCase):
                 self.assertTrue(any(inside == product or product in inside.parents for product in built),
                                 f"{doc} names {path}, which bash scripts/build-and-install.sh does not build")
 
-    def test_every_path_listed_as_written_by_a_command_is_still_named(self):
-        self.assertEqual(sorted(set(WRITTEN_BY) - set(self.paths)), [], "listed here, named in no doc")
+    def test_every_path_listed_as_made_elsewhere_is_still_named(self):
+        self.assertEqual(sorted(set(MADE_ELSEWHERE) - set(self.paths)), [], "listed here, named in no doc")
 
 
 if __name__ == "__main__":
