@@ -43,6 +43,7 @@ MADE_ELSEWHERE = {
     "build/juce-7.0.5": "scripts/fetch-juce.sh",
     "build/dense.mid": "tools/demo/write_grooves.py, in the command beside it",
     "build/": "any build",
+    "~/.cache/quintarelo": "scripts/debian-roots-test.sh",
     "~/.cache/quintarelo/debian-roots": "scripts/debian-roots-test.sh",
     "~/.profile": "Debian, for each user",
     "/usr/bin/time": "Debian's time package",
