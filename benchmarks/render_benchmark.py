@@ -2,11 +2,11 @@
 """Time quintarelo-render as a user runs it, against the processor's own processBlock and against
 the renderer as it was before it hosted the bundle itself, all in one run.
 
-  python3 benchmarks/render_benchmark.py [--build DIR] [--baseline COMMIT] [--repeat N]
+  python3 benchmarks/render_benchmark.py [--build DIR] [--baseline COMMIT] [--repeat N] [--parallel JOBS]
 
 It builds the renderer, the bundle and the in-process timer in DIR (build/tests), and the renderer
 and bundle of the baseline commit from `git archive` in build/render-baseline/COMMIT (once; later
-runs reuse it). Then, writing every output to a fresh file in a temporary folder:
+runs reuse it), each with JOBS compilers at once (one per core by default). Then, writing every output to a fresh file in a temporary folder:
 
   start-up     an empty MIDI file (2 s of silence, --tail 2), this renderer and the baseline's
   dense        a dense 60-second file (tools/demo/write_grooves.py dense), the whole process against
@@ -45,15 +45,15 @@ def cores():
     return len(os.sched_getaffinity(0))
 
 
-def build(directory, targets, configure_args):
+def build(directory, targets, configure_args, jobs):
     if not (directory / "CMakeCache.txt").exists():
         subprocess.run(["cmake", "-S", str(configure_args[0]), "-B", str(directory), "-DCMAKE_BUILD_TYPE=Release"]
                        + configure_args[1:], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(directory), "--parallel", str(cores()), "--target"] + targets,
+    subprocess.run(["cmake", "--build", str(directory), "--parallel", str(jobs), "--target"] + targets,
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def baseline_build(commit):
+def baseline_build(commit, jobs):
     folder = ROOT / "build" / "render-baseline" / commit
     source = folder / "src"
     if not source.exists():
@@ -61,7 +61,7 @@ def baseline_build(commit):
         archive = subprocess.run(["git", "-C", str(ROOT), "archive", commit], check=True, stdout=subprocess.PIPE).stdout
         subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
     build(folder / "build", ["quintarelo-render", "Quintarelo_VST3"],
-          [source, "-DQUINTARELO_BUILD_TESTS=OFF", "-DQUINTARELO_BUILD_BENCHMARKS=OFF"])
+          [source, "-DQUINTARELO_BUILD_TESTS=OFF", "-DQUINTARELO_BUILD_BENCHMARKS=OFF"], jobs)
     return folder / "build"
 
 
@@ -184,11 +184,12 @@ def main():
     parser.add_argument("--build", type=Path, default=ROOT / "build/tests")
     parser.add_argument("--baseline", default=DEFAULT_BASELINE)
     parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--parallel", type=int, default=cores())
     args = parser.parse_args()
 
     print(f"building in {args.build} and the baseline {args.baseline} ...", flush=True)
-    build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_render_engine_time"], [ROOT])
-    before = baseline_build(args.baseline)
+    build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_render_engine_time"], [ROOT], args.parallel)
+    before = baseline_build(args.baseline, args.parallel)
     now = args.build
 
     with tempfile.TemporaryDirectory(prefix="quintarelo-render-benchmark-") as scratch:

@@ -9,7 +9,7 @@ namespace quintarelo::test
 {
 namespace
 {
-// No test runs in a player, so the test framework keeps every result as an ad hoc one.
+// No test runs in a player, so GoogleTest keeps every result as an ad hoc one.
 const ::testing::TestResult& results() { return ::testing::UnitTest::GetInstance()->ad_hoc_test_result(); }
 } // namespace
 

@@ -20,7 +20,7 @@ struct PlayOutcome
 };
 
 // Takes what a host played of one case, block by block, into the player's stream. The host's own
-// checks are the test framework's expectations, in the player and in the hosts it drives
+// checks are GoogleTest's expectations, in the player and in the hosts it drives
 // (RawKit, LilvInstrument): each that fails while the case plays goes into the stream as a
 // finding, for the scenario tests to report.
 class PlayedBlocks

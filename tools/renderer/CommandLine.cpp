@@ -61,8 +61,8 @@ CLI::Validator within (double low, double high)
 // CLI11 would read "--force=no" as false.
 const CLI::Validator takesNoValue { [] (std::string& value) { return value == "true" ? std::string() : std::string ("takes no value"); }, "" };
 
-// The usage lines first, which the man page takes for its synopsis, then the description and the
-// options.
+// The usage lines first, which the man page takes for its synopsis, then the description, the
+// options and what holds for all of them, which help2man keeps in the man page's options.
 class UsageFormatter : public CLI::Formatter
 {
 public:
@@ -73,7 +73,7 @@ public:
         return "Usage: quintarelo-render [options] IN.mid OUT.wav\n"
                "   or: quintarelo-render [options] IN.mid... --out-dir DIR\n"
                "   or: quintarelo-render [options] --files-from LIST --out-dir DIR\n"
-               + app->get_description() + "\n" + make_groups (app, mode);
+               + app->get_description() + "\n" + make_groups (app, mode) + make_footer (app);
     }
 };
 
@@ -178,6 +178,8 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
                                            "forms render every IN.mid into DIR/IN.wav, several files at once, each on its own instance.",
                                            "quintarelo-render");
     app->formatter (std::make_shared<UsageFormatter>());
+    app->footer ("An option's value may also follow it after an equals sign, as in --rate=48000. Given twice,\n"
+                 "an option takes its last value.");
     auto& options = line.options;
 
     // Given twice, an option's last value counts.
@@ -197,12 +199,12 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
                  "the instrument (default: " + (search.buildBundle ? "the Quintarelo bundle of the build,\nelse " + hostsFolders : hostsFolders) + ")",
                  "PATH.vst3");
     numberOption ("--rate", options.sampleRate, "sample rate", "HZ", 8000, 384000, text (options.sampleRate));
-    numberOption ("--block", options.blockSize, "the most frames a processing block holds; blocks also end where\nevents fall, so that each sounds at its own frame", "FRAMES", 1, 16384, text (options.blockSize));
+    numberOption ("--block", options.blockSize, "the most frames a processing block holds; blocks also end where events\nfall, so that each sounds at its own frame", "FRAMES", 1, 16384, text (options.blockSize));
     app->add_flag ("--fixed-blocks", options.fixedBlocks,
                    "play blocks of --block frames each, every event at its offset in its block,\nas a host at that buffer size does")
         ->check (takesNoValue);
     numberOption ("--tail", line.tailSeconds, "time rendered after the last MIDI event", "SECONDS", 0, 600,
-                  "until\nthe instrument has been silent for " + text (silenceThatEndsARender) + " s, ending where the silence began, at most "
+                  "until\nthe instrument has been silent for " + text (silenceThatEndsARender) + " s, ending where the silence began,\nat most "
                       + text (longestTailSeconds) + " s");
 
     const std::vector<int> bitDepths { 16, 24, 32 };
@@ -219,7 +221,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
                  "gm")
         ->check (CLI::IsMember ({ "gm" }).description (""));
 
-    const std::string picture = "also draw the waveform into a PNG (with --out-dir: --picture, into DIR/IN.png)";
+    const std::string picture = "also draw the waveform into a PNG (with --out-dir: --picture, into\nDIR/IN.png)";
 
     if (batch)
         app->add_flag ("--picture", options.picturesWanted, picture)->check (takesNoValue);

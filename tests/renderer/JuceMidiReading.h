@@ -10,5 +10,5 @@ namespace quintarelo::test
 // same order, each at the frame nearest its exact time, which JUCE's seconds give but for their
 // rounding of ties and of 30 drop-frame time code; and that it ends at the same frame. JUCE's
 // reader must take the file.
-::testing::AssertionResult playsAsTheFrameworkReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, int sampleRate);
+::testing::AssertionResult playsAsJuceReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, int sampleRate);
 } // namespace quintarelo::test

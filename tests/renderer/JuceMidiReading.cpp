@@ -1,4 +1,4 @@
-#include "FrameworkMidiReading.h"
+#include "JuceMidiReading.h"
 
 #include "ExactTiming.h"
 
@@ -11,20 +11,20 @@ namespace
 {
 using render::ScheduledEvent;
 
-// The framework's reading of the whole file at once: every track read, all merged by frame in
+// JUCE's reading of the whole file at once: every track read, all merged by frame in
 // track order. The renderer reads one event at a time as it plays, and must agree.
 struct WholeFileReading
 {
     std::vector<ScheduledEvent> events;
     juce::int64 lastEventFrame = 0;
 
-    // Frames where a track has a note-on, a note-off and some other event on one tick. The
-    // framework sorts a track's note-offs before its note-ons with a comparison that cannot order
+    // Frames where a track has a note-on, a note-off and some other event on one tick.
+    // JUCE sorts a track's note-offs before its note-ons with a comparison that cannot order
     // such a tick, and what it makes of one depends on where it lies in the track.
     std::set<juce::int64> framesInAnyOrder;
 
     // Events that JUCE's seconds put elsewhere than its rounding explains.
-    std::vector<std::string> frameworkMisplaced;
+    std::vector<std::string> juceMisplaced;
 };
 
 // The file's tempo changes, as JUCE's reader reads them, for the exact frames.
@@ -49,15 +49,15 @@ std::vector<TempoChangeAt> tempoChangesOf (const juce::MidiFile& midi)
 
 // JUCE's seconds, in doubles, put a time exactly half-way between two frames a frame early as
 // often as not. Its time code takes -29 for 29 frames a second, not 30 drop-frame.
-bool framesDifferOnlyAsTheFrameworkRounds (juce::int64 framework, ExactFrames::Frame exact, short timeFormat)
+bool framesDifferOnlyAsJuceRounds (juce::int64 byJuce, ExactFrames::Frame exact, short timeFormat)
 {
-    return framework == exact.frame || (exact.halfWay && framework == exact.frame - 1) || timeFormat >> 8 == -29;
+    return byJuce == exact.frame || (exact.halfWay && byJuce == exact.frame - 1) || timeFormat >> 8 == -29;
 }
 
-// None when a meta event is cut off before its type: the framework then reads whether it is a
+// None when a meta event is cut off before its type: JUCE then reads whether it is a
 // tempo change from memory outside the message. The events are put at their exact frames, where
 // JUCE's own seconds put them but for its rounding.
-std::optional<WholeFileReading> readWholeByTheFramework (juce::MidiFile midi, int sampleRate)
+std::optional<WholeFileReading> readWholeByJuce (juce::MidiFile midi, int sampleRate)
 {
     WholeFileReading reading;
     std::set<std::pair<int, int>> openEvents; // track, index in the track
@@ -97,10 +97,10 @@ std::optional<WholeFileReading> readWholeByTheFramework (juce::MidiFile midi, in
             const auto frame = exact.at ((juce::int64) message.getTimeStamp());
             const auto seconds = inSeconds.getTrack (t)->getEventPointer (e)->message.getTimeStamp();
 
-            if (const auto framework = (juce::int64) std::llround (seconds * sampleRate);
-                ! framesDifferOnlyAsTheFrameworkRounds (framework, frame, midi.getTimeFormat()))
-                reading.frameworkMisplaced.push_back ("track " + std::to_string (t + 1) + " event " + std::to_string (e) + " at frame "
-                                                      + std::to_string (framework) + ", not " + std::to_string (frame.frame));
+            if (const auto byJuce = (juce::int64) std::llround (seconds * sampleRate);
+                ! framesDifferOnlyAsJuceRounds (byJuce, frame, midi.getTimeFormat()))
+                reading.juceMisplaced.push_back ("track " + std::to_string (t + 1) + " event " + std::to_string (e) + " at frame "
+                                                 + std::to_string (byJuce) + ", not " + std::to_string (frame.frame));
 
             reading.lastEventFrame = std::max (reading.lastEventFrame, frame.frame);
 
@@ -152,7 +152,7 @@ std::string rawBytesOf (const juce::MidiMessage& m) { return std::string ((const
 }
 } // namespace
 
-::testing::AssertionResult playsAsTheFrameworkReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, int sampleRate)
+::testing::AssertionResult playsAsJuceReads (const render::MidiSchedule& schedule, const juce::MemoryBlock& file, int sampleRate)
 {
     juce::MemoryInputStream stream (file, false);
     juce::MidiFile midi;
@@ -160,14 +160,14 @@ std::string rawBytesOf (const juce::MidiMessage& m) { return std::string ((const
     if (! midi.readFrom (stream, false))
         return ::testing::AssertionFailure() << "JUCE's reader refuses the file";
 
-    const auto expected = readWholeByTheFramework (std::move (midi), sampleRate);
+    const auto expected = readWholeByJuce (std::move (midi), sampleRate);
 
     if (! expected)
         return ::testing::AssertionSuccess() << "JUCE's reading cannot be compared";
 
-    if (! expected->frameworkMisplaced.empty())
-        return ::testing::AssertionFailure() << "JUCE's seconds put " << expected->frameworkMisplaced.front() << " (and "
-                                             << expected->frameworkMisplaced.size() - 1 << " more)";
+    if (! expected->juceMisplaced.empty())
+        return ::testing::AssertionFailure() << "JUCE's seconds put " << expected->juceMisplaced.front() << " (and "
+                                             << expected->juceMisplaced.size() - 1 << " more)";
 
     if (auto same = sameEvents (schedule.readAll(), *expected); ! same)
         return same;
