@@ -1,5 +1,6 @@
 // The bundle read through nothing but the VST 3 interfaces: the factory a host lists plug-ins
-// from, and the buses, state and processing of the component it creates.
+// from, and the buses, state and processing of the component it creates. The scenario tests
+// (tests/scenarios) play every MIDI scenario through these interfaces.
 
 #include "HostedKit.h"
 #include "RawKit.h"
@@ -182,12 +183,6 @@ protected:
     Vst::IConnectionPoint* controllerPoint = nullptr;
     bool controllerInitialised = false, connected = false;
 };
-
-// Each scenario from a fresh component. VST 3 note events carry their velocity as a fraction of
-// full scale; the plug-in hears the MIDI velocity it rounds to.
-class RawPlayback : public RawKitTest, public ::testing::WithParamInterface<MidiScenario>
-{
-};
 } // namespace
 
 //==============================================================================
@@ -332,33 +327,6 @@ TEST_F (RawProcessing, HasNoLatencyNoTailAndOnlyThirtyTwoBitSamples)
 }
 
 //==============================================================================
-TEST_P (RawPlayback, MatchesTheModelBitForBit)
-{
-    const auto& scenario = GetParam();
-    DrumEngineModel model (decodeKit());
-    bool sounded = false;
-    juce::AudioBuffer<float> firstBlock;
-
-    for (size_t i = 0; i < scenario.blocks.size(); ++i)
-    {
-        const auto& block = scenario.blocks[i];
-        const auto expected = playModel (model, block);
-        const auto played = kit->play (block.numFrames, eventsOf (block.messages));
-        ASSERT_TRUE (sameBits (played, expected)) << "block " << i;
-
-        if (i == 0)
-            firstBlock = played;
-
-        sounded = sounded || ! isSilent (expected);
-    }
-
-    EXPECT_EQ (sounded, ! scenario.silent);
-    EXPECT_TRUE (soundsBeforeOffsetsWhereStated (scenario, firstBlock));
-}
-
-INSTANTIATE_TEST_SUITE_P (Scenarios, RawPlayback, ::testing::ValuesIn (midiScenarios()),
-                          [] (const auto& test) { return test.param.name; });
-
 // A host need not send velocities of exactly n / 127: JUCE rounds to the nearest MIDI
 // velocity, which is what the plug-in plays.
 using RawVelocity = RawKitTest;

@@ -36,7 +36,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadKit (double sampleRate, int maxBl
 juce::AudioBuffer<float> playHosted (juce::AudioPluginInstance& instance, const Block& block, juce::MidiBuffer& midiOut)
 {
     juce::AudioBuffer<float> output (instance.getTotalNumOutputChannels(), block.numFrames);
-    output.clear();
+
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::fill (output.getWritePointer (channel), unplayed, block.numFrames);
+
     midiOut = midiOf (block.messages);
     instance.processBlock (output, midiOut);
     return output;

@@ -33,4 +33,32 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int firstChannel)
 
     return true;
 }
+::testing::AssertionResult sameEvents (const juce::MidiBuffer& actual, const juce::MidiBuffer& expected)
+{
+    if (actual.getNumEvents() != expected.getNumEvents())
+        return ::testing::AssertionFailure() << actual.getNumEvents() << " MIDI events instead of " << expected.getNumEvents();
+
+    for (auto a = actual.cbegin(), e = expected.cbegin(); a != actual.cend(); ++a, ++e)
+        if ((*a).samplePosition != (*e).samplePosition || (*a).numBytes != (*e).numBytes
+            || std::memcmp ((*a).data, (*e).data, (size_t) (*a).numBytes) != 0)
+            return ::testing::AssertionFailure() << "the MIDI event at frame " << (*e).samplePosition << " changed";
+
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult sameVoices (const std::vector<DrumEngineModel::Voice>& actual, const std::vector<DrumEngineModel::Voice>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " voices listed instead of " << expected.size();
+
+    for (size_t v = 0; v < actual.size(); ++v)
+        if (actual[v].position != expected[v].position || actual[v].slot != expected[v].slot
+            || std::memcmp (&actual[v].gain, &expected[v].gain, sizeof (float)) != 0)
+            return ::testing::AssertionFailure() << "voice " << v << " is at frame " << actual[v].position << " of slot "
+                                                 << actual[v].slot << " with gain " << juce::String (actual[v].gain, 9)
+                                                 << " instead of frame " << expected[v].position << " of slot " << expected[v].slot
+                                                 << " with gain " << juce::String (expected[v].gain, 9);
+
+    return ::testing::AssertionSuccess();
+}
 } // namespace quintarelo::test

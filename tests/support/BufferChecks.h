@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DrumEngineModel.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
@@ -11,4 +13,10 @@ namespace quintarelo::test
 
 // Every sample of the channels from firstChannel on is zero.
 bool isSilent (const juce::AudioBuffer<float>& buffer, int firstChannel = 0);
+
+// The same events at the same frames, byte for byte.
+::testing::AssertionResult sameEvents (const juce::MidiBuffer& actual, const juce::MidiBuffer& expected);
+
+// The same voices in the same order, at the same positions, with the same bits of gain.
+::testing::AssertionResult sameVoices (const std::vector<DrumEngineModel::Voice>& actual, const std::vector<DrumEngineModel::Voice>& expected);
 } // namespace quintarelo::test

@@ -69,6 +69,51 @@ void appendTail (std::vector<Block>& blocks)
 constexpr float gainAt1 = 6.20001229e-05f, gainAt20 = 0.0248000491f, gainAt64 = 0.253952503f, gainAt80 = 0.396800786f,
                 gainAt90 = 0.502201021f, gainAt100 = 0.620001197f;
 
+namespace
+{
+// Every size from 1 to the largest once, in a shuffled order, then sizes at random, with a few
+// MIDI messages of the kinds a keyboard sends at random frames of each block.
+std::vector<Block> blocksOfEverySize (juce::int64 seed)
+{
+    using juce::MidiMessage;
+    juce::Random random (seed);
+
+    std::vector<int> sizes (MidiScenario::maxBlockSize);
+    std::iota (sizes.begin(), sizes.end(), 1);
+
+    for (int i = (int) sizes.size() - 1; i > 0; --i)
+        std::swap (sizes[(size_t) i], sizes[(size_t) random.nextInt (i + 1)]);
+
+    for (int i = 0; i < 1000; ++i)
+        sizes.push_back (1 + random.nextInt (MidiScenario::maxBlockSize));
+
+    std::vector<Block> blocks;
+
+    for (const auto size : sizes)
+    {
+        Block block { size, {} };
+
+        for (int n = std::max (0, random.nextInt (6) - 2); --n >= 0;)
+        {
+            const int channel = 1 + random.nextInt (16);
+            const int note = random.nextInt (128);
+            const int value = random.nextInt (128);
+            const int kind = random.nextInt (10);
+            const auto message = kind < 7   ? MidiMessage::noteOn (channel, note, (juce::uint8) value)
+                                 : kind < 9 ? MidiMessage::noteOff (channel, note, (juce::uint8) value)
+                                            : MidiMessage::controllerEvent (channel, 1 + note % 100, value);
+            block.messages.push_back ({ message, random.nextInt (size) });
+        }
+
+        // In time order, as every host hands them on; those at one frame in the order they came.
+        std::stable_sort (block.messages.begin(), block.messages.end(), [] (const auto& a, const auto& b) { return a.offset < b.offset; });
+        blocks.push_back (std::move (block));
+    }
+
+    return blocks;
+}
+} // namespace
+
 // Slots by note: 36 bass 0, 37 crash 1, 38 floor tom 2, 40 hi-hat foot 4, 42 ride 6, 45 tom 1 9,
 // 47 clap 11, 49 crash 1, 59 clap 11.
 std::vector<MidiScenario> midiScenarios()
@@ -175,6 +220,7 @@ std::vector<MidiScenario> midiScenarios()
         add ("CrashAcrossBlockBoundaries", blocks);
     }
 
+    add ("BlocksOfEverySize", blocksOfEverySize (20240611));
     return scenarios;
 }
 

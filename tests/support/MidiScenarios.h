@@ -39,9 +39,10 @@ std::vector<FrameNote> notesOf (const std::vector<Block>& blocks);
 // the same notes as a host of another block size hands them on.
 std::vector<Block> reblocked (const std::vector<FrameNote>& notes, juce::int64 totalFrames, int blockSize);
 
-// What a host sends, block by block, in blocks of up to maxBlockSize frames. Each scenario is
-// played in-process, through JUCE's VST 3 hosting and through the raw VST 3 interfaces, and
-// compared with the model there; it ends with quiet blocks until every voice has ended.
+// What a host sends, block by block, in blocks of up to maxBlockSize frames, each block's messages
+// in time order. Every host of the scenario tests (tests/scenarios) plays each scenario, in its
+// own blocks and re-blocked (ScenarioCases.h), and is held to the model there; it ends with quiet
+// blocks until every voice has ended.
 struct MidiScenario
 {
     std::string name;

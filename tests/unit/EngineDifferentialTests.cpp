@@ -2,13 +2,12 @@
 
 #include "BufferChecks.h"
 #include "DrumEngineModel.h"
-#include "MidiScenarios.h"
+#include "ProcessorVoices.h"
 #include "VellamoroAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 
 using namespace quintarelo::test;
@@ -58,36 +57,6 @@ juce::MidiBuffer randomMidi (std::mt19937& rng, int numFrames, int maxEvents)
     return midi;
 }
 
-// The same voices in the same order, at the same positions.
-::testing::AssertionResult sameVoices (const std::vector<DrumVoice>& actual, const std::vector<DrumEngineModel::Voice>& expected)
-{
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << actual.size() << " voices listed instead of " << expected.size();
-
-    for (size_t v = 0; v < actual.size(); ++v)
-        if (actual[v].position != expected[v].position || actual[v].slot != expected[v].slot
-            || actual[v].gain != expected[v].gain)
-            return ::testing::AssertionFailure() << "voice " << v << " is at frame " << actual[v].position << " of slot "
-                                                 << actual[v].slot << " instead of frame " << expected[v].position
-                                                 << " of slot " << expected[v].slot;
-
-    return ::testing::AssertionSuccess();
-}
-
-// The same events at the same frames, byte for byte.
-::testing::AssertionResult sameEvents (const juce::MidiBuffer& actual, const juce::MidiBuffer& expected)
-{
-    if (actual.getNumEvents() != expected.getNumEvents())
-        return ::testing::AssertionFailure() << actual.getNumEvents() << " MIDI events instead of " << expected.getNumEvents();
-
-    for (auto a = actual.cbegin(), e = expected.cbegin(); a != actual.cend(); ++a, ++e)
-        if ((*a).samplePosition != (*e).samplePosition || (*a).numBytes != (*e).numBytes
-            || std::memcmp ((*a).data, (*e).data, (size_t) (*a).numBytes) != 0)
-            return ::testing::AssertionFailure() << "the MIDI event at frame " << (*e).samplePosition << " changed";
-
-    return ::testing::AssertionSuccess();
-}
-
 // Runs both engines over the blocks, with outputs of numChannels channels, and reports the
 // first block after which the output, the voice list or the block's MIDI differs. The output
 // buffer comes holding something else, which the processor must overwrite, not add to.
@@ -109,7 +78,7 @@ void expectSameAsModel (const std::vector<MidiBlock>& blocks, int numChannels)
         model.process (expected, blocks[b].midi);
 
         ASSERT_TRUE (sameBits (actual, expected)) << "block " << b << " of " << blocks[b].numFrames << " frames";
-        ASSERT_TRUE (sameVoices (processor.getActiveVoices(), model.getVoices())) << "after block " << b;
+        ASSERT_TRUE (sameVoices (modelVoicesOf (processor.getActiveVoices()), model.getVoices())) << "after block " << b;
         ASSERT_TRUE (sameEvents (midi, blocks[b].midi)) << "block " << b;
     }
 }
@@ -318,57 +287,3 @@ INSTANTIATE_TEST_SUITE_P (Scripted, EngineGroups, ::testing::Values (
                   { { 3, 47, 9 }, { 5, 47, 9 }, { 0, 36, stillSounding } } }),
     [] (const auto& test) { return std::string (test.param.name); });
 // clang-format on
-
-//==============================================================================
-// The MIDI a host sends, as the JUCE-hosted and raw VST 3 tests play it too.
-class EngineScenarios : public ::testing::TestWithParam<MidiScenario>
-{};
-
-TEST_P (EngineScenarios, MatchTheFrameByFrameModel)
-{
-    std::vector<MidiBlock> blocks;
-
-    for (const auto& block : GetParam().blocks)
-        blocks.push_back ({ block.numFrames, midiOf (block.messages) });
-
-    expectSameAsModel (blocks, 2);
-}
-
-// The scenarios that say which voices their first block starts: the processor lists those, in
-// order, each moved on from the block's first frame.
-std::vector<MidiScenario> scenariosNamingVoices()
-{
-    auto scenarios = midiScenarios();
-    scenarios.erase (std::remove_if (scenarios.begin(), scenarios.end(),
-                                     [] (const auto& s) { return s.firstVoices.empty() && ! s.silent; }),
-                     scenarios.end());
-    return scenarios;
-}
-
-class EngineFirstVoices : public ::testing::TestWithParam<MidiScenario>
-{};
-
-TEST_P (EngineFirstVoices, AreTheOnesTheScenarioNames)
-{
-    const auto& scenario = GetParam();
-    VellamoroAudioProcessor processor;
-    processor.prepareToPlay (44100.0, MidiScenario::maxBlockSize);
-    juce::AudioBuffer<float> output (2, scenario.blocks.front().numFrames);
-    auto midi = midiOf (scenario.blocks.front().messages);
-    processor.processBlock (output, midi);
-
-    const auto& voices = processor.getActiveVoices();
-    ASSERT_EQ (voices.size(), scenario.firstVoices.size());
-
-    for (size_t v = 0; v < voices.size(); ++v)
-    {
-        EXPECT_EQ (voices[v].slot, scenario.firstVoices[v].first) << "voice " << v;
-        EXPECT_EQ (voices[v].gain, scenario.firstVoices[v].second) << "voice " << v;
-        EXPECT_EQ (voices[v].position, output.getNumSamples()) << "voice " << v;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P (Scenarios, EngineScenarios, ::testing::ValuesIn (midiScenarios()),
-                          [] (const auto& test) { return test.param.name; });
-INSTANTIATE_TEST_SUITE_P (Scenarios, EngineFirstVoices, ::testing::ValuesIn (scenariosNamingVoices()),
-                          [] (const auto& test) { return test.param.name; });
