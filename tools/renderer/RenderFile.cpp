@@ -7,6 +7,7 @@
 #include "OutputFile.h"
 #include "OutputRecord.h"
 #include "PeakMeter.h"
+#include "PlaySchedule.h"
 #include "PngText.h"
 #include "Render.h"
 #include "SpooledOutputFile.h"
@@ -149,14 +150,6 @@ RenderSummary renderFile (InstrumentSource& instruments,
     PeakMeter meter (numChannels);
     juce::int64 framesDone = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    const auto gain = juce::Decibels::decibelsToGain ((float) options.gainDecibels, -1000.0f);
-
-    const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& blockEvents) {
-        instrument->play (block, blockEvents);
-
-        if (options.gainDecibels != 0.0)
-            block.applyGain (gain);
-    };
 
     const auto consume = [&] (const juce::AudioBuffer<float>& block) {
         if (writer != nullptr && ! writer->write (block))
@@ -169,29 +162,16 @@ RenderSummary renderFile (InstrumentSource& instruments,
     };
 
     auto chunks = consumer.start (numChannels, consume, length.leastFrames);
-
-    auto events = schedule.read();
     DroppedNotes dropped;
-
-    const auto nextEvent = [&] (ScheduledEvent& event) {
-        while (events.next (event))
-            if (options.noteMap == NoteMap::asWritten || mapOntoGeneralMidiDrums (event.message, dropped))
-                return true;
-
-        return false;
-    };
-
-    // clang-format off
     const auto storage = [&chunks] (int numFrames) { return chunks.nextBlock (numFrames); };
-    const auto blockEnds = options.fixedBlocks ? BlockEnds::fixed : BlockEnds::atEvents;
 
     // Past the least length, the render is as good as done.
-    const auto rendered = renderBlocks (play, storage, numChannels, nextEvent, options.blockSize, blockEnds, length, [&] (const juce::AudioBuffer<float>& block)
-    {
+    const auto played = [&] (const juce::AudioBuffer<float>& block) {
         framesDone += block.getNumSamples();
         progress (framesDone < length.leastFrames ? (double) framesDone / (double) length.leastFrames : 1.0);
-    });
-    // clang-format on
+    };
+
+    const auto rendered = playSchedule (*instrument, schedule, options, storage, played, dropped);
 
     chunks.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileArgument.h"
+#include "GeneralMidiDrums.h"
 #include "InputList.h"
 #include "RenderFailure.h"
 
@@ -25,13 +26,6 @@ enum class SampleFileFormat
 {
     wav,
     flac
-};
-
-// Which instrument note a MIDI note plays.
-enum class NoteMap
-{
-    asWritten,  // every note as the file has it, on any channel
-    generalMidi // channel 10's General MIDI percussion keys on the drums recorded from them
 };
 
 // One of N fixed shares of a batch's inputs: those at positions K, K + N, K + 2N… of the list.
