@@ -185,22 +185,22 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     };
 
     const auto numberOption = [&valueOption] (const std::string& name, auto& value, const std::string& description, const std::string& valueName,
-                                              double low, double high, const std::string& defaultValue) {
-        valueOption (name, value, description + ", " + text (low) + " to " + text (high) + " (default: " + defaultValue + ")", valueName)
+                                              OptionRange range, const std::string& defaultValue) {
+        valueOption (name, value, description + ", " + text (range.low) + " to " + text (range.high) + " (default: " + defaultValue + ")", valueName)
             ->transform (plainNumber (std::is_integral_v<std::remove_reference_t<decltype (value)>>))
-            ->check (within (low, high));
+            ->check (within (range.low, range.high));
     };
 
     const auto hostsFolders = "~/" + std::string (usersBundle) + (search.buildBundle ? ", else " : ",\nelse ") + systemBundle;
     valueOption ("--plugin", line.plugin,
                  "the instrument (default: " + (search.buildBundle ? "the Quintarelo bundle of the build,\nelse " + hostsFolders : hostsFolders) + ")",
                  "PATH.vst3");
-    numberOption ("--rate", options.sampleRate, "sample rate", "HZ", 8000, 384000, text (options.sampleRate));
-    numberOption ("--block", options.blockSize, "the most frames a processing block holds; blocks also end where\nevents fall, so that each sounds at its own frame", "FRAMES", 1, 16384, text (options.blockSize));
+    numberOption ("--rate", options.sampleRate, "sample rate", "HZ", sampleRates, text (options.sampleRate));
+    numberOption ("--block", options.blockSize, "the most frames a processing block holds; blocks also end where\nevents fall, so that each sounds at its own frame", "FRAMES", blockSizes, text (options.blockSize));
     app->add_flag ("--fixed-blocks", options.fixedBlocks,
                    "play blocks of --block frames each, every event at its offset in its block,\nas a host at that buffer size does")
         ->check (takesNoValue);
-    numberOption ("--tail", line.tailSeconds, "time rendered after the last MIDI event", "SECONDS", 0, 600,
+    numberOption ("--tail", line.tailSeconds, "time rendered after the last MIDI event", "SECONDS", tailsInSeconds,
                   "until\nthe instrument has been silent for " + text (silenceThatEndsARender) + " s, ending where the silence began, at most "
                       + text (longestTailSeconds) + " s");
 
@@ -212,7 +212,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
                  "the audio's format where no name says it: standard output, a FIFO or a\ncharacter device, and the files of --out-dir (default: wav)",
                  "wav|flac")
         ->check (CLI::IsMember (formatsByName).description (""));
-    numberOption ("--gain", options.gainDecibels, "gain applied to the output, in dB", "DB", -60, 60, "0");
+    numberOption ("--gain", options.gainDecibels, "gain applied to the output, in dB", "DB", gainsInDecibels, "0");
     valueOption ("--map", line.map,
                  "gm: play channel 10's General MIDI percussion keys on the drums recorded\nfrom them, and drop every other note (default: every note as written)",
                  "gm")
@@ -236,7 +236,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
         ->check (takesNoValue);
     valueOption ("--shard", line.shard, "with --out-dir, render only the K-th of N fixed shares of the inputs\n(K from 0 to N - 1): those at K, K + N, K + 2N... in the list", "K/N")
         ->check (shareOfN());
-    numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", 1, maxRenderJobs, "one per core");
+    numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", { 1, maxRenderJobs }, "one per core");
 
     // Last, after the others in the text.
     app->set_version_flag ("-V,--version", versionLine().toStdString(), "print the version");

@@ -16,6 +16,17 @@ constexpr int maxRenderJobs = 256;
 // The most shares a batch's inputs can be split into.
 constexpr int maxShards = 1000000;
 
+// The values the options that take numbers accept, from low to high, both included: the command
+// line's and the Python module's.
+struct OptionRange
+{
+    double low, high;
+
+    bool holds (double value) const noexcept { return value >= low && value <= high; }
+};
+
+constexpr OptionRange sampleRates { 8000, 384000 }, blockSizes { 1, 16384 }, tailsInSeconds { 0, 600 }, gainsInDecibels { -60, 60 };
+
 // Without --tail, a render plays on after its last event until the instrument has been silent
 // for this long, and ends where that silence began; but not past the longest tail.
 constexpr double silenceThatEndsARender = 0.1;
