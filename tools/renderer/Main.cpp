@@ -30,16 +30,11 @@ void hideDisplays()
 }
 
 // The build tree lays its bundle out at QUINTARELO_BUILD_TREE_BUNDLE, relative to the folder of
-// its own renderer; the renderer built to be installed has none.
+// its own renderer, found from where the program runs, so that a build tree that is moved still
+// finds its bundle; the renderer built to be installed has none.
 PluginSearch pluginSearch()
 {
-    const juce::String relativeBundle (QUINTARELO_BUILD_TREE_BUNDLE);
-
-    if (relativeBundle.isEmpty())
-        return {};
-
-    // From where the program runs, so that a build tree that is moved still finds its bundle.
-    return { juce::File ("/proc/self/exe").getLinkedTarget().getParentDirectory().getChildFile (relativeBundle) };
+    return PluginSearch::ofBuildTree (juce::File ("/proc/self/exe").getLinkedTarget().getParentDirectory(), QUINTARELO_BUILD_TREE_BUNDLE);
 }
 
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)

@@ -19,10 +19,6 @@ namespace
 {
 [[noreturn]] void refuse (const juce::String& message) { throw RenderFailure (message, usageExitStatus); }
 
-// Relative to the user's home folder, and the system-wide one: where hosts look for VST 3 bundles.
-constexpr auto usersBundle = ".vst3/Quintarelo.vst3";
-constexpr auto systemBundle = "/usr/lib/vst3/Quintarelo.vst3";
-
 std::string text (double number) { return juce::String (number).toStdString(); }
 
 // Hand-written: CLI11 reads numbers as strtoll and strtold do, so it takes "0x2000", and "010" as
@@ -246,21 +242,6 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
 }
 } // namespace
 
-juce::File PluginSearch::find() const
-{
-    const auto users = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (usersBundle);
-    juce::Array<juce::File> candidates { users, juce::File (systemBundle) };
-
-    if (buildBundle)
-        candidates.insert (0, *buildBundle);
-
-    for (const auto& bundle : candidates)
-        if (bundle.isDirectory())
-            return bundle;
-
-    return users;
-}
-
 juce::String usage (const PluginSearch& search)
 {
     CommandLine unused;
@@ -328,9 +309,7 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
 
     auto& options = line.options;
     const auto given = [&parser] (const std::string& name) { return parser->count (name) > 0; };
-    const auto found = search.find();
-    options.plugin = given ("--plugin") ? FileArgument::toRead (line.plugin)
-                                        : FileArgument::inFolder (found.getParentDirectory().getFullPathName().toStdString(), found.getFileName().toStdString());
+    options.plugin = given ("--plugin") ? FileArgument::toRead (line.plugin) : search.bundle();
 
     if (given ("--map"))
         options.noteMap = NoteMap::generalMidi;

@@ -3,6 +3,7 @@
 #include "FileArgument.h"
 #include "GeneralMidiDrums.h"
 #include "InputList.h"
+#include "PluginSearch.h"
 #include "RenderFailure.h"
 
 #include <optional>
@@ -75,18 +76,6 @@ struct RenderOptions
     bool quiet = false; // only errors and warnings: no summary lines and no progress bar
     bool helpWanted = false;
     bool versionWanted = false;
-};
-
-// Where the renderer looks for the instrument when no --plugin is given.
-struct PluginSearch
-{
-    // The bundle of the build tree the program runs from, where that tree lays it out; none for the
-    // program that is installed, which looks only where hosts look.
-    std::optional<juce::File> buildBundle;
-
-    // The first that exists of the build's bundle, ~/.vst3/Quintarelo.vst3 and
-    // /usr/lib/vst3/Quintarelo.vst3; the user's when none does.
-    juce::File find() const;
 };
 
 // The --help text, made by the parser from its options.
