@@ -7,8 +7,12 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Steinberg;
 
@@ -36,6 +40,41 @@ void checkIsBundle (const FileArgument& bundle)
 
     if (::stat ((bundle.path() + "/" + libraryPathIn (bundle)).c_str(), &status) != 0 || ! S_ISREG (status.st_mode))
         throw RenderFailure (name + ": not a VST 3 bundle for this machine: it has no " + escapedName (libraryPathIn (bundle)));
+}
+
+// The dynamic loader knows a library by its file, so a copy of the file in memory is another
+// library to it, loaded afresh. The copy stays open: the loader also knows a library by the name
+// it was opened by, which another copy under the same descriptor's number would have.
+void* openCopyOf (const std::string& path)
+{
+    const int original = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    const juce::ScopeGuard closing { [original] {
+        if (original >= 0)
+            ::close (original);
+    } };
+
+    struct stat status = {};
+
+    if (original < 0 || ::fstat (original, &status) != 0)
+        return nullptr;
+
+    const int copy = ::memfd_create (fileNameOf (path).c_str(), MFD_CLOEXEC);
+
+    for (off_t copied = 0; copy >= 0 && copied < status.st_size;)
+    {
+        if (::sendfile (copy, original, &copied, (size_t) (status.st_size - copied)) <= 0)
+        {
+            ::close (copy);
+            return nullptr;
+        }
+    }
+
+    auto* library = copy >= 0 ? ::dlopen (("/proc/self/fd/" + std::to_string (copy)).c_str(), RTLD_LAZY | RTLD_LOCAL) : nullptr;
+
+    if (library == nullptr && copy >= 0)
+        ::close (copy);
+
+    return library;
 }
 
 struct ClassDescription
@@ -152,14 +191,19 @@ bool toEvent (const BlockEvent& blockEvent, Vst::Event& event)
 } // namespace
 
 //==============================================================================
-Vst3Bundle::Vst3Bundle (const FileArgument& bundle) : name (bundle.name())
+Vst3Bundle::Vst3Bundle (const FileArgument& bundle, Library libraryToOpen) : name (bundle.name())
 {
     checkIsBundle (bundle);
 
-    library = ::dlopen ((bundle.path() + "/" + libraryPathIn (bundle)).c_str(), RTLD_LAZY | RTLD_LOCAL);
+    const auto path = bundle.path() + "/" + libraryPathIn (bundle);
+    library = libraryToOpen == Library::shared ? ::dlopen (path.c_str(), RTLD_LAZY | RTLD_LOCAL) : openCopyOf (path);
 
     if (library == nullptr)
-        throw RenderFailure (name + ": the plug-in failed to load: " + juce::String (::dlerror()));
+    {
+        // A copy that could not be made leaves the loader no error of its own.
+        const auto* loaderError = ::dlerror();
+        throw RenderFailure (name + ": the plug-in failed to load: " + juce::String (loaderError != nullptr ? loaderError : std::strerror (errno)));
+    }
 
     using EntryFunction = bool (*) (void*);
     using FactoryFunction = IPluginFactory*(PLUGIN_API*) ();

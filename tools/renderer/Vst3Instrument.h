@@ -25,7 +25,18 @@ class Vst3Instrument;
 class Vst3Bundle
 {
 public:
-    explicit Vst3Bundle (const FileArgument& bundle);
+    // Which instance of the bundle's library the process gets.
+    enum class Library
+    {
+        // The one the dynamic loader has, opened now or already open.
+        shared,
+        // One of its own, loaded from a copy of the library's file: the library's statics and its
+        // threads start afresh, as in a forked child, where the threads of the one the parent
+        // opened are gone. Needs /proc.
+        ownCopy
+    };
+
+    explicit Vst3Bundle (const FileArgument& bundle, Library library = Library::shared);
     ~Vst3Bundle();
 
     // A fresh instance, its main output and event input active, set up for offline processing
