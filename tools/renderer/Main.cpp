@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,7 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     ProgressDisplay progress ([&done] { return done.load (std::memory_order_relaxed); },
                               options.quiet ? ProgressTerminal() : ProgressTerminal::standardError());
 
-    const RenderTarget target { options.input, options.output, options.picture };
+    const RenderTarget target { options.input, options.output, options.picture, options.onsets };
     refuseOutputsOverInputs ({ target });
     refuseOutputsNamedTwice ({ target });
     refuseFolderAsOutput (target.output);
@@ -58,8 +59,9 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     instruments.retire (std::move (instrument));
     progress.stop();
 
-    // Where standard output carries the audio or the picture, the summary goes beside the warnings.
-    const auto writesStandardOutput = writesIntoStandardOutput (target.output) || writesIntoStandardOutput (target.picture);
+    // Where standard output carries an output, the summary goes beside the warnings.
+    const auto outputs = target.outputs();
+    const auto writesStandardOutput = std::any_of (outputs.begin(), outputs.end(), writesIntoStandardOutput);
 
     if (options.quiet)
         reportWarnings (summary);

@@ -4,6 +4,7 @@
 #include "FlacFileWriter.h"
 #include "GeneralMidiDrums.h"
 #include "MidiSchedule.h"
+#include "NoteOnsets.h"
 #include "OutputFile.h"
 #include "OutputRecord.h"
 #include "PeakMeter.h"
@@ -13,7 +14,9 @@
 #include "SpooledOutputFile.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
+#include "WholeInput.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace quintarelo::render
@@ -62,6 +65,18 @@ struct PlannedOutput
     }
 };
 
+// A table of onsets has no record of the options it was made with, but the file's onsets cost
+// little to list again: --skip-existing keeps one only where it holds exactly what this run lists.
+void refuseOnsetsMadeOtherwise (const FileArgument& kept, const std::string& table)
+{
+    const auto there = readWholeInput (kept, "a table of onsets", (juce::int64) table.size() + 1);
+
+    if (there.getSize() != table.size() || std::memcmp (there.getData(), table.data(), table.size()) != 0)
+        throw RenderFailure (kept.name() + ": holds other onsets than this run's, of another file or other options: --skip-existing keeps only "
+                                           "outputs made with this run's options",
+                             usageExitStatus);
+}
+
 // Makes every output whole on the disk, then gives each its name: a failure on the way leaves
 // none of them, or says which it kept.
 void putInPlace (const std::vector<OutputFile*>& outputs)
@@ -96,10 +111,14 @@ RenderSummary renderFile (InstrumentSource& instruments,
                           ChunkedConsumer& consumer,
                           const std::function<void (double fraction)>& progress)
 {
-    const PlannedOutput audio (target.output, options), pictured (target.picture, options);
+    const PlannedOutput audio (target.output, options), pictured (target.picture, options), listed (target.onsets, options);
+    const auto readSchedule = [&] { return MidiSchedule (readMidiInput (target.input), target.input.name(), options.sampleRate); };
 
-    if (! audio.wanted && ! pictured.wanted)
+    if (! audio.wanted && ! pictured.wanted && ! listed.wanted)
     {
+        if (target.onsets.isGiven())
+            refuseOnsetsMadeOtherwise (target.onsets, onsetsTable (noteOnsets (readSchedule(), options.noteMap), options.sampleRate));
+
         RenderSummary kept;
         kept.output = target.output.name();
         kept.skipped = true;
@@ -107,7 +126,11 @@ RenderSummary renderFile (InstrumentSource& instruments,
     }
 
     const auto sampleRate = (double) options.sampleRate;
-    const MidiSchedule schedule (readMidiInput (target.input), target.input.name(), options.sampleRate);
+    const auto schedule = readSchedule();
+    const auto onsets = target.onsets.isGiven() ? onsetsTable (noteOnsets (schedule, options.noteMap), options.sampleRate) : std::string();
+
+    if (target.onsets.isGiven() && ! listed.wanted)
+        refuseOnsetsMadeOtherwise (target.onsets, onsets);
 
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
@@ -125,6 +148,10 @@ RenderSummary renderFile (InstrumentSource& instruments,
     // A FLAC file's length is not known until it is written: no room is set aside for it.
     auto audioFile = audio.open (options, flac ? 0 : length.leastFrames * format.bytesPerFrame());
     const auto pictureFile = pictured.open (options, 0);
+    const auto onsetsFile = listed.open (options, (juce::int64) onsets.size());
+
+    if (onsetsFile != nullptr && ! onsetsFile->getStream().write (onsets.data(), onsets.size()))
+        throw RenderFailure (onsetsFile->name() + ": writing failed (is the disk full?)");
 
     // A stream gets its header first, which gives the length: one known only at the end of the
     // render is written into a file that can be gone back in first.
@@ -184,7 +211,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     std::vector<OutputFile*> outputs;
 
-    for (auto* file : { audioFile.get(), pictureFile.get() })
+    for (auto* file : { audioFile.get(), pictureFile.get(), onsetsFile.get() })
         if (file != nullptr)
             outputs.push_back (file);
 
@@ -195,6 +222,8 @@ RenderSummary renderFile (InstrumentSource& instruments,
     summary.picture = target.picture.isGiven() ? target.picture.name() : juce::String();
     summary.outputKept = ! audio.wanted;
     summary.pictureKept = target.picture.isGiven() && ! pictured.wanted;
+    summary.onsets = target.onsets.isGiven() ? target.onsets.name() : juce::String();
+    summary.onsetsKept = target.onsets.isGiven() && ! listed.wanted;
     summary.numFrames = rendered.numFrames;
     summary.tailSeconds = options.tailSeconds;
     summary.stillSounding = ! length.isFixed() && ! rendered.fellSilent;

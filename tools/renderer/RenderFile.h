@@ -6,17 +6,20 @@
 #include "RenderOptions.h"
 
 #include <functional>
+#include <vector>
 
 namespace quintarelo::render
 {
 // One MIDI file and what it becomes.
 struct RenderTarget
 {
-    FileArgument input, output, picture; // picture: none when not given
+    FileArgument input, output, picture, onsets; // picture, onsets: none when not given
+
+    std::vector<FileArgument> outputs() const { return { output, picture, onsets }; }
 };
 
 // Renders the target as the options say, handing what it plays to consumer to be encoded and
-// written, and reporting the fraction done as it goes. The outputs that are files appear whole or
+// written, writing the table of its onsets where one is asked for, and reporting the fraction done as it goes. The outputs that are files appear whole or
 // not at all; with --skip-existing, those that exist are kept, and a target all of whose outputs
 // exist is not rendered. Throws a RenderFailure, naming the file, for anything that stops it. It
 // plays on the instance in instrument, restarted, or on a fresh one put there when there is none

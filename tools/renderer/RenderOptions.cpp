@@ -76,7 +76,7 @@ public:
 struct CommandLine
 {
     RenderOptions options;
-    std::string plugin, picture, outputFolder, format, map, inputList, shard;
+    std::string plugin, picture, onsets, outputFolder, format, map, inputList, shard;
     bool nulSeparated = false;
     double tailSeconds = 0.0;
     std::vector<std::string> files;
@@ -221,7 +221,14 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     else
         valueOption ("--picture", line.picture, picture, "OUT.png");
 
-    app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
+    const std::string onsets = "also list where each note sounds and what it plays, as tab-separated values\n(with --out-dir: --onsets, into DIR/IN.tsv)";
+
+    if (batch)
+        app->add_flag ("--onsets", options.onsetsWanted, onsets)->check (takesNoValue);
+    else
+        valueOption ("--onsets", line.onsets, onsets, "OUT.tsv");
+
+    app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png, OUT.tsv) if they exist")->check (takesNoValue);
     app->add_flag ("--skip-existing", options.skipExisting, "keep the outputs that exist, made with these options, and write the\nothers, to resume a batch")->check (takesNoValue);
     app->add_flag ("--quiet", options.quiet, "print only errors and warnings: no summary lines, no progress bar")->check (takesNoValue);
     valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR, a folder that exists", "DIR");
@@ -276,10 +283,16 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
     const auto batch = std::any_of (arguments.begin(), arguments.end(),
                                     [] (const auto& a) { return a == "--out-dir" || a.rfind ("--out-dir=", 0) == 0; });
 
-    // In a batch the word after --picture would be taken for an input; a picture's name is a mistake.
+    // In a batch the word after --picture or --onsets would be taken for an input; a file's name
+    // there is a mistake.
     for (size_t i = 0; batch && i + 1 < arguments.size(); ++i)
+    {
         if (arguments[i] == "--picture" && escapedName (arguments[i + 1]).endsWithIgnoreCase (".png"))
             refuse ("--picture takes no file name with --out-dir, where each picture is DIR/IN.png: " + escapedName (arguments[i + 1]));
+
+        if (arguments[i] == "--onsets" && escapedName (arguments[i + 1]).endsWithIgnoreCase (".tsv"))
+            refuse ("--onsets takes no file name with --out-dir, where each list is DIR/IN.tsv: " + escapedName (arguments[i + 1]));
+    }
 
     CommandLine line;
     const auto parser = makeParser (line, search, batch);
@@ -368,9 +381,12 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
         if (given ("--picture"))
             options.picture = outputArgument (line.picture);
 
+        if (given ("--onsets"))
+            options.onsets = outputArgument (line.onsets);
+
         refuseClosedStream (options.input, STDIN_FILENO);
 
-        for (const auto& output : { options.output, options.picture })
+        for (const auto& output : { options.output, options.picture, options.onsets })
             refuseClosedStream (output, STDOUT_FILENO);
 
         // A name that says neither format is for a stream, which renderOne checks once the

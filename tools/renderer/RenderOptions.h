@@ -49,15 +49,17 @@ struct Shard
 struct RenderOptions
 {
     FileArgument plugin;
-    FileArgument input, output, picture;
+    FileArgument input, output, picture, onsets;
 
-    // A batch: every input into NAME.wav (and NAME.png when pictures are wanted) in the folder.
+    // A batch: every input into NAME.wav (and NAME.png when pictures are wanted, NAME.tsv when
+    // onsets are) in the folder.
     std::vector<FileArgument> inputs;
     FileArgument outputFolder;
     // A list of further inputs, when given.
     FileArgument inputList;
     ListSeparator listSeparator = ListSeparator::newLine;
     bool picturesWanted = false;
+    bool onsetsWanted = false;
     int jobs = 0; // files rendered at once; 0 for one per core
     Shard shard;
 
