@@ -7,7 +7,9 @@ as safely as the audio."""
 
 import csv
 import math
+import os
 import subprocess
+import sys
 import unittest
 from fractions import Fraction
 
@@ -15,7 +17,7 @@ import numpy
 import soundfile
 
 import quintarelo
-from support import KIT, RENDERER, SOURCE, Scratch, midi_file, note_on, run_program, tempo
+from support import EVENT_RECORDER, KIT, RENDERER, SOURCE, Scratch, midi_file, note_on, run_program, tempo
 
 FIELDS = ("frame", "seconds", "key", "channel", "velocity", "slot", "drum", "gain")
 
@@ -231,6 +233,28 @@ class OnsetsAreWhereRenderPlaysEachNote(unittest.TestCase):
                 self.assertTrue(any(onset["frame"] % block for onset in onsets))
                 rendered = quintarelo.render(midi, fixed_blocks=True, block=block)
                 self.assert_plays_recordings(rendered, onsets, lambda frame: frame // block * block)
+
+
+class OnsetsAreWhereAnotherInstrumentIsHandedEachNote(unittest.TestCase):
+    def test_each_note_on_reaches_the_instrument_at_its_onsets_frame(self):
+        # The event-recording fixture writes down each block's size and each event's offset in it.
+        with Scratch() as scratch:
+            midi, recording = scratch.path / "case.mid", scratch.path / "recording.txt"
+            midi.write_bytes(CASES[2].bytes())
+            ran = subprocess.run([sys.executable, "-c", f"import quintarelo; quintarelo.render({str(midi)!r}, plugin={EVENT_RECORDER!r})"],
+                                 capture_output=True, text=True, env=dict(os.environ, QUINTARELO_EVENT_RECORDING=str(recording)))
+            self.assertEqual(ran.returncode, 0, ran.stderr)
+            lines = [line.split() for line in recording.read_text().splitlines()]
+            onsets = quintarelo.onsets(midi)
+        # The render's instance is the bundle's second: the first is kept open with it.
+        played, start, end = [], 0, 0
+        for instance, call, *values in lines:
+            if instance == "2" and call == "process":
+                start, end = end, end + int(values[0])
+            elif instance == "2" and call == "noteOn" and float(values[4]) > 0:
+                offset, _, channel, pitch = map(int, values[:4])
+                played.append((start + offset, channel + 1, pitch))
+        self.assertEqual(played, [(int(o["frame"]), int(o["channel"]), int(o["key"])) for o in onsets])
 
 
 class OnsetsTableWrittenAsSafelyAsTheAudio(unittest.TestCase):
