@@ -5,13 +5,10 @@ FileNotFoundError, a folder an IsADirectoryError; a bad option is a ValueError o
 nothing is printed, whatever happens."""
 
 import math
-import os
-import subprocess
-import sys
 import unittest
 
 import quintarelo
-from support import BUNDLE, DEMO, EFFECT_ONLY, Scratch, midi_file, note_on, run_program, tempo
+from support import BUNDLE, DEMO, EFFECT_ONLY, ScratchTestCase, midi_file, note_on, run_program, run_python, tempo
 
 # Files the program refuses, each with one line.
 REFUSED = {
@@ -43,15 +40,7 @@ BAD_OPTIONS = [
 ]
 
 
-class Errors(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = Scratch()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.scratch.close()
-
+class Errors(ScratchTestCase):
     def test_a_file_the_program_refuses_is_a_value_error_with_its_line(self):
         for name, contents in REFUSED.items():
             midi = self.scratch.path / "refused.mid"
@@ -119,9 +108,9 @@ for call, arguments in ((quintarelo.render, (b"MThd",)), (quintarelo.onsets, ({s
     except (ValueError, OSError, TypeError):
         pass
 """
-        ran = subprocess.run([sys.executable, "-c", script], capture_output=True, env=os.environ)
+        ran = run_python(script)
         self.assertEqual(ran.returncode, 0, ran.stderr)
-        self.assertEqual((ran.stdout, ran.stderr), (b"", b""))
+        self.assertEqual((ran.stdout, ran.stderr), ("", ""))
 
 
 if __name__ == "__main__":

@@ -7,9 +7,7 @@ as safely as the audio."""
 
 import csv
 import math
-import os
 import subprocess
-import sys
 import unittest
 from fractions import Fraction
 
@@ -17,7 +15,7 @@ import numpy
 import soundfile
 
 import quintarelo
-from support import EVENT_RECORDER, KIT, RENDERER, SOURCE, Scratch, midi_file, note_on, run_program, tempo
+from support import EVENT_RECORDER, KIT, RENDERER, SOURCE, Scratch, ScratchTestCase, midi_file, note_on, run_program, run_python, tempo
 
 FIELDS = ("frame", "seconds", "key", "channel", "velocity", "slot", "drum", "gain")
 
@@ -117,15 +115,7 @@ CASES = [
 ]
 
 
-class OnsetsFromTicksAndTempoMaps(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = Scratch()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.scratch.close()
-
+class OnsetsFromTicksAndTempoMaps(ScratchTestCase):
     def assert_rows(self, onsets, expected, rate):
         self.assertEqual(onsets.dtype.names, FIELDS)
         self.assertEqual([int(f) for f in onsets["frame"]], [frame for frame, _, _ in expected])
@@ -241,8 +231,8 @@ class OnsetsAreWhereAnotherInstrumentIsHandedEachNote(unittest.TestCase):
         with Scratch() as scratch:
             midi, recording = scratch.path / "case.mid", scratch.path / "recording.txt"
             midi.write_bytes(CASES[2].bytes())
-            ran = subprocess.run([sys.executable, "-c", f"import quintarelo; quintarelo.render({str(midi)!r}, plugin={EVENT_RECORDER!r})"],
-                                 capture_output=True, text=True, env=dict(os.environ, QUINTARELO_EVENT_RECORDING=str(recording)))
+            ran = run_python(f"import quintarelo; quintarelo.render({str(midi)!r}, plugin={EVENT_RECORDER!r})",
+                             QUINTARELO_EVENT_RECORDING=str(recording))
             self.assertEqual(ran.returncode, 0, ran.stderr)
             lines = [line.split() for line in recording.read_text().splitlines()]
             onsets = quintarelo.onsets(midi)

@@ -11,7 +11,7 @@ import unittest
 import numpy
 
 import quintarelo
-from support import (BUNDLE, CLICK_TRAIN, DEMO, RENDERER, SCENARIO_WRITER, Scratch, program_options, program_render,
+from support import (BUNDLE, CLICK_TRAIN, DEMO, RENDERER, SCENARIO_WRITER, ScratchTestCase, program_options, program_render,
                      read_wav, run_program)
 
 # Every rate with and without the General MIDI map, in blocks that end at events (the default)
@@ -22,19 +22,15 @@ GRID = [dict(sample_rate=rate, map=note_map, **blocks)
         for blocks in (dict(), dict(fixed_blocks=True, block=100))]
 
 
-class RenderIsTheProgramsFloatOutput(unittest.TestCase):
+class RenderIsTheProgramsFloatOutput(ScratchTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = Scratch()
+        super().setUpClass()
         cls.inputs = cls.scratch.path / "inputs"
         cls.inputs.mkdir()
         subprocess.run([SCENARIO_WRITER, str(cls.inputs)], check=True)
         (cls.inputs / "demo-groove.mid").write_bytes(DEMO.read_bytes())
         cls.files = sorted(cls.inputs.glob("*.mid"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.scratch.close()
 
     def test_every_scenario_over_rates_maps_and_blocks(self):
         sounding = {None: 0, "gm": 0}

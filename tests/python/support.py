@@ -6,6 +6,8 @@ import os
 import subprocess
 import sys
 import tempfile
+import textwrap
+import unittest
 from pathlib import Path
 
 import numpy
@@ -21,8 +23,9 @@ SCENARIO_WRITER = os.environ["QUINTARELO_SCENARIO_WRITER"]
 DEMO = SOURCE / "tools" / "demo" / "demo-groove.mid"
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, str(SOURCE / "tools" / "samples"))
+sys.path[:0] = [str(SOURCE / "tools" / "samples"), str(SOURCE / "tools" / "demo")]
 from kit_manifest import read_kit  # noqa: E402
+from write_grooves import variable_length  # noqa: E402
 
 KIT = read_kit(SOURCE / "resources" / "kit-manifest.txt")
 
@@ -62,6 +65,16 @@ def program_render(midi, folder, **options):
     return read_wav(output)
 
 
+def run_python(script, timeout=60, **environment):
+    """A fresh Python, this one, running the script with the variables added to the environment;
+    an AssertionError where it still runs after timeout seconds."""
+    try:
+        return subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True, timeout=timeout,
+                              env=dict(os.environ, **environment))
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"a Python was still running after {timeout} s:\n{textwrap.dedent(script)}") from None
+
+
 class Scratch:
     """A temporary folder for a test class, removed with what it holds."""
 
@@ -77,14 +90,6 @@ class Scratch:
 
     def __exit__(self, *exception):
         self.close()
-
-
-def variable_length(value):
-    groups = [value & 0x7f]
-    while value > 0x7f:
-        value >>= 7
-        groups.append(0x80 | (value & 0x7f))
-    return bytes(reversed(groups))
 
 
 def note_on(channel, key, velocity):
@@ -113,3 +118,15 @@ def midi_file(tracks, division, file_format=1):
         data += b"\x00\xff\x2f\x00"
         chunks.append(b"MTrk" + len(data).to_bytes(4, "big") + bytes(data))
     return b"".join(chunks)
+
+
+class ScratchTestCase(unittest.TestCase):
+    """Tests that share a temporary folder, self.scratch."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Scratch()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.close()

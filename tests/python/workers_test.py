@@ -11,15 +11,13 @@ import pickle
 import select
 import signal
 import subprocess
-import sys
-import textwrap
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy
 
 import quintarelo
-from support import CLICK_TRAIN, DEMO, EVENT_RECORDER, SCENARIO_WRITER, SOURCE, Scratch
+from support import CLICK_TRAIN, DEMO, EVENT_RECORDER, SCENARIO_WRITER, SOURCE, Scratch, run_python
 
 # Renders of several kinds, each job as render's arguments: rates, maps, blocks, tails, another
 # instrument, the file given as its bytes.
@@ -103,7 +101,7 @@ class Threads(unittest.TestCase):
         with Scratch() as scratch:
             fifo = scratch.path / "groove.mid"
             os.mkfifo(fifo)
-            script = textwrap.dedent(f"""
+            script = f"""
                 import threading, numpy, quintarelo
                 expected = quintarelo.render({str(DEMO)!r})
                 for call in (quintarelo.render, quintarelo.onsets):
@@ -115,17 +113,14 @@ class Threads(unittest.TestCase):
                     reader.join()
                     assert len(results) == 1
                 assert numpy.array_equal(quintarelo.render({str(DEMO)!r}), expected)
-                """)
-            try:
-                ran = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
-            except subprocess.TimeoutExpired:
-                self.fail("a render kept the GIL while it waited for its file")
+                """
+            ran = run_python(script)
             self.assertEqual(ran.returncode, 0, ran.stderr)
 
     def test_each_thread_makes_an_instance_once_for_each_rate_and_block(self):
         with Scratch() as scratch:
             recording = scratch.path / "recording.txt"
-            script = textwrap.dedent(f"""
+            script = f"""
                 import threading, quintarelo
                 render = lambda **options: quintarelo.render({str(DEMO)!r}, plugin={EVENT_RECORDER!r}, tail=0.0, **options)
                 for _ in range(3):
@@ -135,9 +130,8 @@ class Threads(unittest.TestCase):
                 other = threading.Thread(target=lambda: [render() for _ in range(2)])
                 other.start()
                 other.join()
-                """)
-            ran = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60,
-                                 env=dict(os.environ, QUINTARELO_EVENT_RECORDING=str(recording)))
+                """
+            ran = run_python(script, QUINTARELO_EVENT_RECORDING=str(recording))
             self.assertEqual(ran.returncode, 0, ran.stderr)
             calls = [line.split()[1:3] for line in recording.read_text().splitlines()]
             # The bundle's first instance, kept open with it, then one for each thread, rate and
@@ -172,18 +166,15 @@ class Processes(unittest.TestCase):
 
     def test_a_forked_child_that_renders_nothing_exits_as_python_does(self):
         # Python's exit runs the C library's, after which nothing may end the parent's instances.
-        script = textwrap.dedent(f"""
+        script = f"""
             import os, sys, quintarelo
             quintarelo.render({str(DEMO)!r})
             child = os.fork()
             if child == 0:
                 sys.exit(0)
             sys.exit(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]))
-            """)
-        try:
-            ran = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
-        except subprocess.TimeoutExpired:
-            self.fail("a forked child that rendered nothing did not end")
+            """
+        ran = run_python(script)
         self.assertEqual(ran.returncode, 0, ran.stderr)
 
     def test_spawned_workers_render_what_the_parent_does(self):
