@@ -77,7 +77,8 @@ class RenderIsTheProgramsFloatOutput(ScratchTestCase):
         contents = DEMO.read_bytes()
         forms = {"pathlib.Path": DEMO, "os.PathLike giving bytes": Located(), "a name that is not UTF-8": odd_name,
                  "bytes": contents, "bytearray": bytearray(contents), "memoryview": memoryview(contents),
-                 "an array of bytes": numpy.frombuffer(contents, dtype=numpy.uint8)}
+                 "an array of bytes": numpy.frombuffer(contents, dtype=numpy.uint8),
+                 "every other byte of a buffer": memoryview(bytes(b for byte in contents for b in (byte, 0)))[::2]}
         for form, midi in forms.items():
             with self.subTest(form=form):
                 numpy.testing.assert_array_equal(quintarelo.render(midi), expected)

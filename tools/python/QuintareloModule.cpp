@@ -79,8 +79,9 @@ MidiInput midiInputOf (const py::object& midi)
 {
     if (! py::isinstance<py::str> (midi) && PyObject_CheckBuffer (midi.ptr()))
     {
-        const auto contents = py::reinterpret_borrow<py::buffer> (midi).request();
-        return { juce::MemoryBlock (contents.ptr, (size_t) (contents.size * contents.itemsize)), {} };
+        // Through bytes(), which takes a buffer's bytes in order however it lays them out.
+        const auto contents = py::module_::import ("builtins").attr ("bytes") (midi).cast<std::string>();
+        return { juce::MemoryBlock (contents.data(), contents.size()), {} };
     }
 
     return { std::nullopt, render::FileArgument::toRead (pathOf (midi)) };
