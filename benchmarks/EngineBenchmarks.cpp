@@ -2,7 +2,7 @@
 // plain streaming multiply-add it is bound by; what an empty block costs; how long preparing takes.
 
 #include "DrumEngineModel.h"
-#include "MixingPath.h"
+#include "InstructionSets.h"
 #include "ResultTable.h"
 #include "SteadyVoices.h"
 #include "StreamingBounds.h"
@@ -61,7 +61,12 @@ struct PluginEngine
 
     // Once before each run, outside the timed blocks: the path is chosen when the library is
     // loaded, not by a host for every block.
-    void choosePath() { useMixingPath (baselineOnly ? VellamoroMixingPath::baseline : fastestMixingPath()); }
+    void choosePath()
+    {
+        using quintarelo::cpu::InstructionSet;
+        const auto fastest = quintarelo::cpu::has (InstructionSet::avx2) ? InstructionSet::avx2 : InstructionSet::baseline;
+        quintarelo::cpu::choose (baselineOnly ? InstructionSet::baseline : fastest);
+    }
 
     void process (juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) { processor.processBlock (output, midi); }
 

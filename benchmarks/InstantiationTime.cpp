@@ -58,7 +58,7 @@ constexpr double sampleRate = 48000.0;
 
 [[noreturn]] void playVst3()
 {
-    RawVst3Module module (bundleModulePath);
+    quintarelo::vst3host::Vst3Module module (bundleModulePath);
 
     if (module.getFactory() == nullptr)
     {

@@ -1,6 +1,6 @@
 // How long the renderer's WAV writer takes to turn two channels of floats into a file's 16- and
 // 24-bit samples, on each packing path this build and this processor have, against the
-// framework's WAV writer given the same floats: the fastest of several runs, per frame, into a
+// JUCE's WAV writer given the same floats: the fastest of several runs, per frame, into a
 // stream that keeps nothing. Built with the processor's paths (quintarelo_packing_time) and with
 // the portable one alone (quintarelo_portable_packing_time).
 // usage: quintarelo_packing_time
@@ -86,17 +86,17 @@ double nanosecondsPerFrame (const std::function<void()>& writeBlock)
 int main()
 {
     const auto audio = loudSamples();
-    double framework[std::size (bitDepths)];
+    double byJuce[std::size (bitDepths)];
 
     for (size_t i = 0; i < std::size (bitDepths); ++i)
     {
         std::unique_ptr<juce::AudioFormatWriter> writer (
             juce::WavAudioFormat().createWriterFor (new DiscardingStream, sampleRate, 2, bitDepths[i], {}, 0));
-        framework[i] = nanosecondsPerFrame ([&] { writer->writeFromAudioSampleBuffer (audio, 0, framesPerBlock); });
+        byJuce[i] = nanosecondsPerFrame ([&] { writer->writeFromAudioSampleBuffer (audio, 0, framesPerBlock); });
     }
 
-    std::printf ("%-24s %8s %8s   %s\n", "ns per stereo frame", "16-bit", "24-bit", "against the framework's writer");
-    std::printf ("%-24s %8.2f %8.2f\n", "the framework's writer", framework[0], framework[1]);
+    std::printf ("%-24s %8s %8s   %s\n", "ns per stereo frame", "16-bit", "24-bit", "against JUCE's writer");
+    std::printf ("%-24s %8.2f %8.2f\n", "JUCE's writer", byJuce[0], byJuce[1]);
 
     for (const auto& [packing, name] : stereoPackingsHere())
     {
@@ -109,7 +109,7 @@ int main()
             renderer[i] = nanosecondsPerFrame ([&] { writer.write (audio); });
         }
 
-        std::printf ("%-24s %8.2f %8.2f   %.2f, %.2f\n", name, renderer[0], renderer[1], renderer[0] / framework[0], renderer[1] / framework[1]);
+        std::printf ("%-24s %8.2f %8.2f   %.2f, %.2f\n", name, renderer[0], renderer[1], renderer[0] / byJuce[0], renderer[1] / byJuce[1]);
     }
 
     return 0;

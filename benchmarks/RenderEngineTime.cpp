@@ -7,9 +7,10 @@
 // prints the fastest repetition's total in milliseconds, then the mixing path. Blocks end at
 // events, as the renderer's do, unless --fixed-blocks asks for the renderer's fixed blocks.
 
+#include "InstructionSets.h"
 #include "MidiSchedule.h"
-#include "MixingPath.h"
-#include "Render.h"
+#include "RenderBlocks.h"
+#include "RenderOptions.h"
 #include "VellamoroAudioProcessor.h"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ int main (int argc, char* argv[])
     const RenderOptions defaults;
     const auto sampleRate = (double) defaults.sampleRate;
     const MidiSchedule schedule (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate);
-    const auto length = lengthToRender (schedule, defaults);
+    const auto length = lengthToRender (schedule, defaults.tailSeconds, defaults.sampleRate);
     const int repetitions = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
     const auto blockEnds = argc > 3 && std::strcmp (argv[3], "--fixed-blocks") == 0 ? BlockEnds::fixed : BlockEnds::atEvents;
 
@@ -54,6 +55,6 @@ int main (int argc, char* argv[])
         fastest = std::min (fastest, juce::Time::highResolutionTicksToSeconds (ticks));
     }
 
-    std::printf ("%.3f\n%s\n", fastest * 1000.0, currentMixingPath() == VellamoroMixingPath::avx2 ? "avx2" : "baseline");
+    std::printf ("%.3f\n%s\n", fastest * 1000.0, quintarelo::cpu::chosen() == quintarelo::cpu::InstructionSet::avx2 ? "avx2" : "baseline");
     return 0;
 }

@@ -3,13 +3,14 @@
 the renderer as it was before it hosted the bundle itself, and the Python module against both the
 program and decoding FLAC, all in one run.
 
-  /usr/bin/python3 benchmarks/render_benchmark.py [--build DIR] [--baseline COMMIT] [--repeat N] [--python-only]
+  /usr/bin/python3 benchmarks/render_benchmark.py [--build DIR] [--baseline COMMIT] [--repeat N] [--parallel JOBS]
+      [--python-only]
 
 The system's Python, for which the module is built, with Debian's NumPy and soundfile.
 
 It builds the renderer, the bundle and the in-process timer in DIR (build/tests), and the renderer
 and bundle of the baseline commit from `git archive` in build/render-baseline/COMMIT (once; later
-runs reuse it). Then, writing every output to a fresh file in a temporary folder:
+runs reuse it), each with JOBS compilers at once (one per core by default). Then, writing every output to a fresh file in a temporary folder:
 
   start-up     an empty MIDI file (2 s of silence, --tail 2), this renderer and the baseline's
   dense        a dense 60-second file (tools/demo/write_grooves.py dense), the whole process against
@@ -54,15 +55,15 @@ def cores():
     return len(os.sched_getaffinity(0))
 
 
-def build(directory, targets, configure_args):
+def build(directory, targets, configure_args, jobs):
     if not (directory / "CMakeCache.txt").exists():
         subprocess.run(["cmake", "-S", str(configure_args[0]), "-B", str(directory), "-DCMAKE_BUILD_TYPE=Release"]
                        + configure_args[1:], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(directory), "--parallel", str(cores()), "--target"] + targets,
+    subprocess.run(["cmake", "--build", str(directory), "--parallel", str(jobs), "--target"] + targets,
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def baseline_build(commit):
+def baseline_build(commit, jobs):
     folder = ROOT / "build" / "render-baseline" / commit
     source = folder / "src"
     if not source.exists():
@@ -70,7 +71,7 @@ def baseline_build(commit):
         archive = subprocess.run(["git", "-C", str(ROOT), "archive", commit], check=True, stdout=subprocess.PIPE).stdout
         subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
     build(folder / "build", ["quintarelo-render", "Quintarelo_VST3"],
-          [source, "-DQUINTARELO_BUILD_TESTS=OFF", "-DQUINTARELO_BUILD_BENCHMARKS=OFF"])
+          [source, "-DQUINTARELO_BUILD_TESTS=OFF", "-DQUINTARELO_BUILD_BENCHMARKS=OFF"], jobs)
     return folder / "build"
 
 
@@ -280,19 +281,20 @@ def main():
     parser.add_argument("--build", type=Path, default=ROOT / "build/tests")
     parser.add_argument("--baseline", default=DEFAULT_BASELINE)
     parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--parallel", type=int, default=cores())
     parser.add_argument("--python-only", action="store_true", help="time only the Python module")
     args = parser.parse_args()
 
     if args.python_only:
-        build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_python"], [ROOT])
+        build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_python"], [ROOT], args.parallel)
         with tempfile.TemporaryDirectory(prefix="quintarelo-render-benchmark-") as scratch:
             print(f"on {cores()} cores")
             python_module(args.build, Path(scratch), args.repeat * 3)
         return
 
     print(f"building in {args.build} and the baseline {args.baseline} ...", flush=True)
-    build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_render_engine_time", "quintarelo_python"], [ROOT])
-    before = baseline_build(args.baseline)
+    build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_render_engine_time", "quintarelo_python"], [ROOT], args.parallel)
+    before = baseline_build(args.baseline, args.parallel)
     now = args.build
 
     with tempfile.TemporaryDirectory(prefix="quintarelo-render-benchmark-") as scratch:

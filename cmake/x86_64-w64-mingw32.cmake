@@ -1,6 +1,6 @@
 # Cross-building the VST 3 bundle for Windows x64 on an x86-64 Debian machine, with Debian's
 # MinGW-w64 compilers (scripts/install-packages.sh --windows). The -posix compilers are the ones
-# whose C++ runtime has std::thread and std::mutex, which the framework uses.
+# whose C++ runtime has std::thread and std::mutex, which JUCE uses.
 set (CMAKE_SYSTEM_NAME Windows)
 set (CMAKE_SYSTEM_PROCESSOR AMD64)
 

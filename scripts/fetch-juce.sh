@@ -64,7 +64,7 @@ for deb in "$scratch"/debs/*.deb; do
     dpkg-deb -x "$deb" "$scratch/unpacked"
 done
 
-# The package's CMake files name the framework's files by their installed paths.
+# The package's CMake files name JUCE's files by their installed paths.
 unpacked_config="$scratch/unpacked/usr/lib/x86_64-linux-gnu/cmake/JUCE-$wanted_version"
 [[ -f $unpacked_config/JUCEConfig.cmake ]] || fail "the packages hold no CMake package JUCE-$wanted_version"
 sed -i -e "s#\"/usr/lib/x86_64-linux-gnu/#\"$copy/usr/lib/x86_64-linux-gnu/#g" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the two fuzzers with clang and their sanitizers in build/fuzz (the fuzz preset): the
-# processor's, and the renderer's MIDI reader's. For each, replays its committed corpus once, then
-# fuzzes for SECONDS (default 60) from a copy of it in the build folder. Fails on any crash,
+# processor's, and the renderer's MIDI reader's. Runs the fuzz tree's tests, which replay each
+# committed corpus once and check the processor fuzzer's guarded channels, then fuzzes each for
+# SECONDS (default 60) from a copy of its corpus in the build folder. Fails on any crash,
 # sanitizer report or failed check; the input that caused it lands in build/fuzz/crashes.
 set -euo pipefail
 
@@ -15,6 +16,8 @@ started=$(date +%s)
 (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --parallel "$(nproc)")
 build_seconds=$(( $(date +%s) - started ))
 echo "Build of build/fuzz: $build_seconds s"
+
+(cd "$root" && "$root/scripts/without-leftovers.py" ctest --preset fuzz)
 
 crashes="$build/crashes"
 mkdir -p "$crashes"
@@ -38,8 +41,8 @@ run_fuzzer () {
     fi
 }
 
-# Replays the committed corpus, then fuzzes from the working copy, which also gets any extra
-# seeds named after the name and the corpus.
+# Fuzzes from the working copy of the committed corpus, which also gets any extra seeds named
+# after the name and the corpus.
 fuzz () {
     local name=$1 committed=$2
     shift 2
@@ -48,10 +51,6 @@ fuzz () {
     local log="$build/$name-fuzz.log"
     mkdir -p "$corpus"
     cp "$committed"/* "$@" "$corpus/"
-
-    echo "The ${name//_/ } fuzzer: replaying the committed corpus"
-    run_fuzzer "$fuzzer" "$build/$name-replay.log" -runs=0 "$committed"
-    grep -E '^#[0-9]+[[:space:]]+DONE' "$build/$name-replay.log"
 
     echo "The ${name//_/ } fuzzer: fuzzing for $seconds s"
     run_fuzzer "$fuzzer" "$log" -max_total_time="$seconds" "$corpus"

@@ -21,11 +21,11 @@ done
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
-# the framework's VST 3 wrapper (framework-fixes/). The renderer reads its options with CLI11,
+# JUCE's VST 3 wrapper (framework-fixes/). The renderer reads its options with CLI11,
 # and help2man makes its man page of its --help. It writes FLAC through libsndfile, whose soname
 # is the same in Debian 12 and 13, where libFLAC's is not. It reads the record of the options in
-# its pictures with libpng and checksums the chunks it adds with zlib, both of which the framework
-# builds against too.
+# its pictures with libpng and checksums the chunks it adds with zlib, both of which JUCE builds
+# against too.
 packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config libcli11-dev help2man libsndfile1-dev
           libpng-dev zlib1g-dev)
 # The Python module is built with pybind11 for the system's Python 3, against its headers, and
@@ -35,7 +35,7 @@ packages+=(pybind11-dev python3-dev python3-numpy)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 if [[ -f $root/build/juce-7.0.5/complete ]]; then
-    # The private copy of Debian 12's JUCE (scripts/fetch-juce.sh) brings the framework's sources,
+    # The private copy of Debian 12's JUCE (scripts/fetch-juce.sh) brings JUCE's sources,
     # not the libraries and headers they build against, which Debian 12's package depends on.
     packages+=(libfreetype-dev libjpeg-dev
                libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev)
@@ -110,8 +110,8 @@ if [[ $arm64 == true ]]; then
 fi
 
 if [[ $windows == true ]]; then
-    # Debian's MinGW-w64 compilers, the -posix ones, whose C++ runtime has the threads the framework
-    # uses, and zlib for MinGW-w64, which Debian's framework builds against. Wine runs the build's
+    # Debian's MinGW-w64 compilers, the -posix ones, whose C++ runtime has the threads JUCE uses,
+    # and zlib for MinGW-w64, which Debian's JUCE builds against. Wine runs the build's
     # binary-data generator and the tests; GoogleTest for MinGW-w64 is built from its sources; the
     # zip is written with Python's zipfile.
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest python3)

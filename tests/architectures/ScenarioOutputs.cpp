@@ -108,7 +108,7 @@ bool playLv2 (const Case& c, juce::AudioBuffer<float>& played)
 
 bool playVst3 (const Case& c, juce::AudioBuffer<float>& played)
 {
-    const RawVst3Module module (bundleModulePath);
+    const quintarelo::vst3host::Vst3Module module (bundleModulePath);
 
     if (module.getFactory() == nullptr)
     {
@@ -179,7 +179,7 @@ int main (int argc, char* argv[])
         }
     }
 
-    // RawKit and LilvInstrument report what went wrong in a block to the test framework, which
+    // RawKit and LilvInstrument report what went wrong in a block to GoogleTest, which
     // here has no test running and keeps it as an ad hoc result.
     if (! output.flush() || ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed())
     {

@@ -20,7 +20,7 @@ commands=$build/compile_commands.json
 [[ -f $commands ]] || { echo "FAIL: no $commands" >&2; exit 1; }
 
 mapfile -t units < <(cd "$root" && grep -l '#include "VoiceGroupMixing.h"' plugin/*.cpp; echo tests/support/DrumEngineModel.cpp
-                     ls tools/renderer/SampleConversion.cpp tools/renderer/StereoPacking*.cpp)
+                     ls tools/encode/SampleConversion.cpp tools/encode/StereoPacking*.cpp)
 
 checked=()
 
@@ -41,7 +41,7 @@ for entry in json.load(open(sys.argv[1])):
 done
 
 rounding_units=(plugin/MixingPath.cpp tests/support/DrumEngineModel.cpp)
-[[ -z $renderer ]] || rounding_units+=(tools/renderer/SampleConversion.cpp)
+[[ -z $renderer ]] || rounding_units+=(tools/encode/SampleConversion.cpp)
 
 for unit in "${rounding_units[@]}"; do
     [[ " ${checked[*]} " == *" $unit "* ]] || fail "$unit, which rounds on every processor, is not compiled in $build"

@@ -202,7 +202,7 @@ TEST (EditorCycles, OpeningAndClosingWhilePlayingChangesNoBitAndLeavesNothingBeh
     EXPECT_EQ (after.openFiles, before.openFiles);
     EXPECT_EQ (after.threads, before.threads);
 
-    // The framework keeps about 0.3 KB a cycle that it never frees: mainly the colormap it makes
+    // JUCE keeps about 0.3 KB a cycle that it never frees: mainly the colormap it makes
     // for every window it creates, the host's and the plug-in's. An editor object left behind
     // adds 0.5 KB a cycle more, and one still on the desktop far more.
     EXPECT_LT (heapGrowth / cycles, 600.0);

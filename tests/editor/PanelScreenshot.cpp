@@ -84,7 +84,7 @@ Ink findInk (const juce::Image& image, juce::Colour background)
     return ink;
 }
 
-// The outlines of the panel's text in the framework's default font at a height of 15 pixels: the
+// The outlines of the panel's text in JUCE's default font at a height of 15 pixels: the
 // area their ink covers, before it is drawn into pixels.
 juce::Rectangle<float> textBoundsAtFifteenPixels()
 {

@@ -8,7 +8,7 @@
 
 namespace quintarelo::test
 {
-// What the plug-in's panel is filled with: the background of the framework's default look and feel.
+// What the plug-in's panel is filled with: the background of JUCE's default look and feel.
 juce::Colour panelBackground();
 
 // Grabs the window every 50 ms, letting it paint in between, until the display has shown the same

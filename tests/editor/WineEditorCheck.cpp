@@ -62,6 +62,6 @@ int main (int argc, char** argv)
     }
 
     windowTitle = juce::String::fromUTF8 (argv[1]);
-    juce::ScopedJuceInitialiser_GUI framework;
+    juce::ScopedJuceInitialiser_GUI juceGui;
     return RUN_ALL_TESTS();
 }

@@ -24,8 +24,8 @@ juce::uint8 channelOf (unsigned long pixel, unsigned long mask)
     return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
 }
 // A JUCE program that is not a JUCE application leaves Xlib's handler in place, which ends the
-// process on any refused request. Hosts keep a handler of their own, as this one does: the
-// framework asks, for instance, for properties of atoms that only a window manager defines.
+// process on any refused request. Hosts keep a handler of their own, as this one does:
+// JUCE asks, for instance, for properties of atoms that only a window manager defines.
 int ignoreError (Display*, XErrorEvent*) { return 0; }
 } // namespace
 

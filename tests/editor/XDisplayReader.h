@@ -9,7 +9,7 @@ struct _XDisplay;
 namespace quintarelo::test
 {
 // A connection of its own to the X server, reading back what the display shows, as a
-// screenshot tool does, apart from the framework's connection that draws.
+// screenshot tool does, apart from JUCE's connection that draws.
 class XDisplayReader
 {
 public:
@@ -24,12 +24,12 @@ public:
     // The pixels the server shows in an area of the window (its whole area when empty), opaque RGB.
     juce::Image grab (unsigned long window, juce::Rectangle<int> area = {}) const;
 
-    // The windows anywhere on the display that this process made through the framework, which
+    // The windows anywhere on the display that this process made through JUCE, which
     // marks each one with the process id. Other programs on the same display do not count.
     int countOwnWindows() const;
 
     // The windows inside the given one (anywhere on the display when none is given) marked with
-    // the given process id, as the framework and GTK mark theirs, each listed before those inside it.
+    // the given process id, as JUCE and GTK mark theirs, each listed before those inside it.
     std::vector<unsigned long> windowsOf (int processId, unsigned long inside = 0) const;
 
     // The top-level windows of the given title, as Wine names the X window of a Windows program's

@@ -1,10 +1,11 @@
 #include "ModelledProcessor.h"
 
+#include "GuardedChannels.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace quintarelo::fuzz
 {
@@ -28,6 +29,26 @@ test::DrumEngineModel& modelWithKit()
     return model;
 }
 
+// Nine significant digits, which tell any two floats apart.
+juce::String exactly (float value)
+{
+    return juce::String (value, 8, true);
+}
+
+// The processor's channels and the model's, one pair for all inputs: made for each input, their
+// memory would come fresh from the address sanitizer's quarantine of freed memory every time.
+GuardedChannels& processorChannels()
+{
+    static GuardedChannels channels;
+    return channels;
+}
+
+GuardedChannels& modelChannels()
+{
+    static GuardedChannels channels;
+    return channels;
+}
+
 // The same events, in the same order, at the same offsets, with the same bytes.
 bool sameEvents (const juce::MidiBuffer& actual, const juce::MidiBuffer& expected)
 {
@@ -49,12 +70,19 @@ bool sameEvents (const juce::MidiBuffer& actual, const juce::MidiBuffer& expecte
 
 void checkOutput (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
 {
+    const auto numFrames = actual.getNumSamples();
+
     for (int channel = 0; channel < actual.getNumChannels(); ++channel)
     {
         const auto* samples = actual.getReadPointer (channel);
         const auto* modelled = expected.getReadPointer (channel);
 
-        for (int frame = 0; frame < actual.getNumSamples(); ++frame)
+        // The model's samples are finite, and silent past the second channel, so a channel with
+        // the model's bits is right; only one that differs is looked at frame by frame.
+        if (std::memcmp (samples, modelled, (size_t) numFrames * sizeof (float)) == 0)
+            continue;
+
+        for (int frame = 0; frame < numFrames; ++frame)
         {
             const bool finite = std::isfinite (samples[frame]);
             const bool silentWhereItMustBe = channel < 2 || samples[frame] == 0.0f;
@@ -71,10 +99,7 @@ void checkOutput (const juce::AudioBuffer<float>& actual, const juce::AudioBuffe
             if (! silentWhereItMustBe)
                 fail ("a block", where + " is not silent");
 
-            // clang-format off
-            fail ("a block", where + ": got " + juce::String (samples[frame], 9) + ", the model plays "
-                                 + juce::String (modelled[frame], 9));
-            // clang-format on
+            fail ("a block", where + ": got " + exactly (samples[frame]) + ", the model plays " + exactly (modelled[frame]));
         }
     }
 }
@@ -94,14 +119,16 @@ void ModelledProcessor::process (int numFrames, int numChannels, juce::MidiBuffe
 {
     const juce::MidiBuffer sent (midi);
 
-    juce::AudioBuffer<float> output (numChannels, numFrames);
+    auto output = processorChannels().block (numChannels, numFrames);
 
+    // Every bit set is a quiet NaN. One call a channel: a loop here would be checked at every
+    // store by the sanitizers, and the framework's fill is traced for the fuzzer's coverage.
     for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::fill (output.getWritePointer (channel), std::numeric_limits<float>::quiet_NaN(), numFrames);
+        std::memset (output.getWritePointer (channel), 0xff, (size_t) numFrames * sizeof (float));
 
     processor.processBlock (output, midi);
 
-    juce::AudioBuffer<float> expected (numChannels, numFrames);
+    auto expected = modelChannels().block (numChannels, numFrames);
     model->process (expected, sent);
 
     if (! sameEvents (midi, sent))
@@ -157,8 +184,9 @@ void ModelledProcessor::checkVoices (const char* step) const
         if (actual[v].position != expected[v].position || actual[v].slot != expected[v].slot || actual[v].gain != expected[v].gain)
             // clang-format off
             fail (step, "voice " + juce::String (v) + " is at frame " + juce::String (actual[v].position) + " of slot "
-                            + juce::String (actual[v].slot) + ", the model's at frame " + juce::String (expected[v].position)
-                            + " of slot " + juce::String (expected[v].slot));
+                            + juce::String (actual[v].slot) + " with gain " + exactly (actual[v].gain)
+                            + ", the model's at frame " + juce::String (expected[v].position) + " of slot "
+                            + juce::String (expected[v].slot) + " with gain " + exactly (expected[v].gain));
     // clang-format on
 }
 } // namespace quintarelo::fuzz

@@ -14,8 +14,8 @@ class ModelledProcessor
 public:
     ModelledProcessor();
 
-    // The output buffer starts filled with NaN, as a host's stale buffer might be, so that a
-    // frame the processor leaves unwritten is caught.
+    // The output channels start filled with NaN, as a host's stale buffer might be, so that a
+    // frame the processor leaves unwritten is caught; past the block's end they are poisoned.
     void process (int numFrames, int numChannels, juce::MidiBuffer& midi);
 
     void prepare (double sampleRate, int maximumBlockSize);

@@ -2,22 +2,19 @@
 // processor, with the model beside it, through them.
 
 #include "FuzzSteps.h"
-#include "MixingPath.h"
+#include "InstructionSets.h"
 #include "ModelledProcessor.h"
 #include "StepReader.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 using namespace quintarelo::fuzz;
 
 namespace
 {
-// Bounds on the work of one input, so that the fuzzer tries many inputs rather than a few long
-// ones: voice-frames the model plays (a voice adding one frame), blocks, and decodes of the kit.
-constexpr long long maxVoiceFrames = 1 << 20;
-constexpr int maxBlocks = 256;
-constexpr int maxPrepares = 4;
-
 int bounded (int value, int limit) { return value % (limit + 1); }
 
 juce::MidiBuffer readEvents (StepReader& reader)
@@ -37,6 +34,32 @@ juce::MidiBuffer readEvents (StepReader& reader)
     return midi;
 }
 
+// Puts the events of latest, none earlier than the last of midi, at midi's end. MidiBuffer keeps
+// its events one after another, in time order, in the array it makes public as data, so the
+// array of two such buffers one after the other is the buffer of both. Checked once against
+// addEvent. Added as a run of bytes, which is copied at once, where the array's addArray for
+// another array adds one element at a time.
+void appendLatest (juce::MidiBuffer& midi, const juce::MidiBuffer& latest)
+{
+    midi.data.addArray (latest.data.begin(), latest.data.size());
+}
+
+bool appendingMatchesAddEvent()
+{
+    juce::MidiBuffer added, appended, one;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto message = juce::MidiMessage::noteOn (1 + i, 36 + i, (juce::uint8) (100 + i));
+        added.addEvent (message, i / 2);
+        one.clear();
+        one.addEvent (message, i / 2);
+        appendLatest (appended, one);
+    }
+
+    return added.data == appended.data;
+}
+
 juce::MidiBuffer readBurst (StepReader& reader, int numFrames)
 {
     const int notes = bounded (reader.readUint16(), maxBurstNotes);
@@ -45,16 +68,20 @@ juce::MidiBuffer readBurst (StepReader& reader, int numFrames)
     const auto noteStep = reader.readByte();
     const auto velocity = reader.readByte();
 
-    juce::MidiBuffer midi;
+    juce::MidiBuffer midi, one;
 
-    // Spread over the block and added latest first: the buffer finds each event's place by
-    // scanning from its start, so adding thousands in time order took most of the fuzzer's time.
-    for (int i = notes - 1; i >= 0; --i)
+    // In time order, each made an event by the buffer's own addEvent, alone in a buffer of its
+    // own, then put at the end: added straight to the burst, each looked for its place from the
+    // burst's start or moved all that followed it, a cost that grew with the square of the notes
+    // and took most of the time of an input with bursts.
+    for (int i = 0; i < notes; ++i)
     {
         const juce::uint8 bytes[] = { (juce::uint8) ((status & 0xf0) | ((status + i) & 0x0f)),
                                       (juce::uint8) ((note + i * noteStep) & 0x7f),
                                       velocity };
-        midi.addEvent (bytes, 3, numFrames > 0 ? i * numFrames / notes : i);
+        one.clear();
+        one.addEvent (bytes, 3, numFrames > 0 ? i * numFrames / notes : i);
+        appendLatest (midi, one);
     }
 
     return midi;
@@ -65,9 +92,12 @@ struct Budget
     // False once the block would take the input past its bounds; the input then ends there.
     bool allows (const ModelledProcessor& modelled, int numFrames, const juce::MidiBuffer& midi)
     {
-        // Every voice sounding and every note-on of the block, for the whole block.
-        const long long voices = (long long) modelled.getNumVoices() + midi.getNumEvents();
-        voiceFrames += voices * numFrames + midi.getNumEvents();
+        // Every voice sounding and every event of the block as a voice for the whole block, and
+        // for one frame at least: a block without frames still reads every event, and the voices
+        // are checked after it. Each event costs more besides, to be made, read and checked.
+        const long long events = midi.getNumEvents();
+        const long long voices = (long long) modelled.getNumVoices() + events;
+        voiceFrames += voices * std::max (numFrames, 1) + events * voiceFramesPerEvent;
         return ++blocks <= maxBlocks && voiceFrames <= maxVoiceFrames;
     }
 
@@ -76,19 +106,32 @@ struct Budget
 };
 } // namespace
 
-// libFuzzer's entry point, which no header of its declares.
+// libFuzzer's entry points, which no header of its declares.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    if (! appendingMatchesAddEvent())
+    {
+        std::fprintf (stderr, "quintarelo fuzzer: MidiBuffer no longer keeps its events as appendLatest takes them\n");
+        std::abort();
+    }
+
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Both mixing paths, chosen by the input itself so that a crash replays on the path it found.
-    if (! useMixingPath (size % 2 == 0 ? VellamoroMixingPath::baseline : VellamoroMixingPath::avx2))
-        useMixingPath (VellamoroMixingPath::baseline);
+    using quintarelo::cpu::InstructionSet;
+
+    if (! quintarelo::cpu::choose (size % 2 == 0 ? InstructionSet::baseline : InstructionSet::avx2))
+        quintarelo::cpu::choose (InstructionSet::baseline);
 
     StepReader reader (data, size);
     ModelledProcessor modelled;
     Budget budget;
-    int prepares = 0;
 
     while (! reader.atEnd())
     {
@@ -113,11 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             case StepKind::prepare:
             {
                 const auto rate = sampleRates[reader.readByte() % std::size (sampleRates)];
-                const int largestBlock = reader.readUint16();
-
-                if (++prepares <= maxPrepares)
-                    modelled.prepare (rate, largestBlock);
-
+                modelled.prepare (rate, reader.readUint16());
                 break;
             }
 

@@ -1,5 +1,8 @@
 // Writes the fuzzer's seed corpus, one small input for each path worth reaching, into the folder
 // given as its argument: quintarelo_fuzz_seed_writer tests/fuzz/corpus
+//
+// With --bounds it writes instead the inputs that take the fuzzer to each bound on the work of one
+// input, which the fuzz benchmark times: quintarelo_fuzz_seed_writer --bounds FOLDER
 
 #include "FuzzSteps.h"
 
@@ -108,19 +111,12 @@ std::vector<std::uint8_t> sysEx (int payloadBytes)
     message.push_back (0xf7);
     return message;
 }
-} // namespace
 
-int main (int argc, char** argv)
+using NamedSeeds = std::vector<std::pair<std::string, Seed>>;
+
+NamedSeeds seedCorpus()
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: quintarelo_fuzz_seed_writer FOLDER\n";
-        return 2;
-    }
-
-    const std::string folder = argv[1];
-
-    const std::vector<std::pair<std::string, Seed>> seeds {
+    return {
         // Every pitch class, loud and soft, velocity 0 and a note-off, then blocks that carry the
         // voices on to their ends.
         // clang-format off
@@ -184,8 +180,53 @@ int main (int argc, char** argv)
                           .block (256, 2) },
     };
     // clang-format on
+}
 
-    for (const auto& [name, seed] : seeds)
+// Each runs until the fuzzer ends it at one of the bounds on an input's work (FuzzSteps.h).
+NamedSeeds inputsAtTheBounds()
+{
+    Seed silent, fewVoices, manyVoices, bursts;
+    silent.prepare();
+    fewVoices.prepare();
+    manyVoices.prepare().burst (64, 2, maxBurstNotes, 0x90, 36, 1, 127);
+    bursts.prepare();
+
+    for (int block = 0; block < maxBlocks; ++block)
+    {
+        silent.block (maxFrames, maxChannels);
+        fewVoices.block (maxFrames, 2, { noteOn (0, 37, 127) });
+        manyVoices.block (64, 2);
+        bursts.burst (0, 2, maxBurstNotes, 0x90, 36, 1, 127);
+    }
+
+    return {
+        // The most blocks, each of the most frames and channels, with nothing sounding.
+        { "silent-blocks", silent },
+        // The most voice-frames, in the longest blocks, each starting a crash, the longest drum:
+        // about ten sound at once.
+        { "few-voices", fewVoices },
+        // The same bound in short blocks, after a burst of the most notes a burst holds.
+        { "many-voices", manyVoices },
+        // Blocks without frames, each a burst of the most notes a burst holds: the most events,
+        // and voices that pile up without playing.
+        { "bursts", bursts },
+    };
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const bool bounds = argc == 3 && std::string (argv[1]) == "--bounds";
+
+    if (argc != 2 && ! bounds)
+    {
+        std::cerr << "usage: quintarelo_fuzz_seed_writer [--bounds] FOLDER\n";
+        return 2;
+    }
+
+    const std::string folder = argv[argc - 1];
+
+    for (const auto& [name, seed] : bounds ? inputsAtTheBounds() : seedCorpus())
     {
         const auto path = folder + "/" + name;
 

@@ -67,6 +67,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE (module.getFactory(), nullptr) << module.getError();
+        // Hosts that find no entry or exit function refuse the module.
+        ASSERT_TRUE (module.hasEntryAndExit());
         ASSERT_EQ (module.getFactory()->queryInterface (IPluginFactory2_iid, (void**) &factory), kResultOk);
         ASSERT_NE (factory, nullptr);
     }
@@ -96,7 +98,7 @@ protected:
         return found;
     }
 
-    RawVst3Module module { bundleModulePath };
+    quintarelo::vst3host::Vst3Module module { bundleModulePath };
     IPluginFactory2* factory = nullptr;
 };
 
@@ -289,11 +291,11 @@ TEST_F (RawComponent, ArrangesItsOutputAsLeftAndRight)
     processor->release();
 }
 
-// The framework appends its own data to whatever the plug-in saves: an 8-byte zero, its private
+// JUCE appends its own data to whatever the plug-in saves: an 8-byte zero, its private
 // data, that data's size as 8 bytes and a 15-byte tag. Anything before the zero is the plug-in's.
 TEST_F (RawComponent, SavesNoStateOfItsOwn)
 {
-    ChunkStream chunk;
+    quintarelo::vst3host::ChunkStream chunk;
     ASSERT_EQ (component->getState (&chunk), kResultOk);
 
     static const char tag[] = "JUCEPrivateData";
@@ -357,7 +359,7 @@ TEST_P (RawPlayback, MatchesTheModelBitForBit)
 INSTANTIATE_TEST_SUITE_P (Scenarios, RawPlayback, ::testing::ValuesIn (midiScenarios()),
                           [] (const auto& test) { return test.param.name; });
 
-// A host need not send velocities of exactly n / 127: the framework rounds to the nearest MIDI
+// A host need not send velocities of exactly n / 127: JUCE rounds to the nearest MIDI
 // velocity, which is what the plug-in plays.
 using RawVelocity = RawKitTest;
 
@@ -388,8 +390,8 @@ TEST_F (RawController, OffersOneFixedEditorViewOfFourHundredByThreeHundredForX11
     EXPECT_EQ (controller->createView ("settings"), nullptr) << "a view of a kind the plug-in does not have";
 }
 
-// The plug-in has no parameters and one program without a name. All a host lists besides is the
-// framework's: its bypass switch and a parameter for every MIDI controller of every channel.
+// The plug-in has no parameters and one program without a name. All a host lists besides is
+// JUCE's: its bypass switch and a parameter for every MIDI controller of every channel.
 TEST_F (RawController, ListsOneUnnamedProgramAndNoParametersButTheFrameworksOwn)
 {
     constexpr int32 midiControllerParameters = 16 * Vst::kCountCtrlNumber;

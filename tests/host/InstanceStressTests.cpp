@@ -148,14 +148,14 @@ protected:
 
         juce::MemoryBlock getState() override
         {
-            ChunkStream chunk;
+            quintarelo::vst3host::ChunkStream chunk;
             EXPECT_EQ (kit.getComponent().getState (&chunk), kResultOk);
             return { chunk.bytes.data(), chunk.bytes.size() };
         }
 
         void setState (const juce::MemoryBlock& state) override
         {
-            ChunkStream chunk;
+            quintarelo::vst3host::ChunkStream chunk;
             chunk.bytes.assign (state.begin(), state.end());
             EXPECT_EQ (kit.getComponent().setState (&chunk), kResultTrue);
         }
@@ -169,7 +169,7 @@ protected:
         return std::make_unique<RawStateKit> (*module.getFactory());
     }
 
-    RawVst3Module module { bundleModulePath };
+    quintarelo::vst3host::Vst3Module module { bundleModulePath };
 };
 
 TEST_P (StateRestore, LeavesBothInstancesPlayingAsTheirModels)

@@ -18,7 +18,7 @@ using namespace Steinberg;
 
 namespace
 {
-// The framework's tree reader takes these counts at their word: loops of 2^31 steps, allocations
+// JUCE's tree reader takes these counts at their word: loops of 2^31 steps, allocations
 // of 2^31 entries, and one stack frame per nesting level.
 constexpr unsigned char hugeCount[] = { 0x04, 0xff, 0xff, 0xff, 0x7f };
 
@@ -131,7 +131,7 @@ protected:
         for (const auto canTellItsSize : { false, true })
         {
             SCOPED_TRACE (canTellItsSize ? "in a stream that tells its size" : "in a stream that does not");
-            ChunkStream chunk (canTellItsSize);
+            quintarelo::vst3host::ChunkStream chunk (canTellItsSize);
             chunk.bytes = bytes;
 
             const auto start = std::chrono::steady_clock::now();
@@ -142,7 +142,7 @@ protected:
 
     Bytes getState()
     {
-        ChunkStream chunk;
+        quintarelo::vst3host::ChunkStream chunk;
         EXPECT_EQ (kit->getComponent().getState (&chunk), kResultOk);
         return chunk.bytes;
     }
@@ -193,7 +193,7 @@ TEST_F (RawPrivateState, RestoresTheBypassStateItSaved)
 
     auto* hostedComponent = componentOf (*hosted);
     ASSERT_NE (hostedComponent, nullptr);
-    ChunkStream bypassedChunk;
+    quintarelo::vst3host::ChunkStream bypassedChunk;
     ASSERT_EQ (hostedComponent->getState (&bypassedChunk), kResultOk);
     EXPECT_EQ (bypassedChunk.bytes, savedChunk (true));
 

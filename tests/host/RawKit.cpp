@@ -6,6 +6,16 @@ using namespace Steinberg;
 
 namespace quintarelo::test
 {
+std::string toAscii (const char16* text)
+{
+    std::string result;
+
+    for (; *text != 0; ++text)
+        result += *text < 0x80 ? (char) *text : '?';
+
+    return result;
+}
+
 Vst::Event noteOn (int16 channel, int16 pitch, float velocity, int32 offset)
 {
     Vst::Event e {};
@@ -168,7 +178,7 @@ void RawKit::deactivate()
 
 tresult RawKit::process (HostOutput& output, int numFrames, std::vector<Vst::Event> events)
 {
-    EventList eventList (std::move (events));
+    vst3host::EventList eventList (std::move (events));
 
     Vst::ProcessData data;
     data.processMode = Vst::kRealtime;

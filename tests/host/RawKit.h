@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChunkStream.h"
+#include "EventList.h"
 #include "HostedKit.h"
-#include "RawVst3Host.h"
+#include "Vst3Module.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -19,10 +21,13 @@ namespace quintarelo::test
 // and the system (x86_64-linux, aarch64-linux, x86_64-win).
 inline constexpr const char* bundleModulePath = QUINTARELO_VST3_LIBRARY_PATH;
 
+// The SDK's UTF-16 strings, for comparing against plain ASCII expectations.
+std::string toAscii (const Steinberg::char16* text);
+
 // A VST 3 note-on; the velocity is a fraction of full scale, as the interfaces carry it.
 Steinberg::Vst::Event noteOn (Steinberg::int16 channel, Steinberg::int16 pitch, float velocity, Steinberg::int32 offset = 0);
 
-// A note-on of a MIDI velocity of 1 to 127, which the framework turns back into exactly that velocity.
+// A note-on of a MIDI velocity of 1 to 127, which JUCE turns back into exactly that velocity.
 Steinberg::Vst::Event noteOnAtMidiVelocity (Steinberg::int16 channel, Steinberg::int16 pitch, int velocity, Steinberg::int32 offset = 0);
 
 Steinberg::Vst::Event noteOff (Steinberg::int16 channel, Steinberg::int16 pitch, Steinberg::int32 offset = 0);
@@ -121,7 +126,7 @@ protected:
     void SetUp() override;
 
     static constexpr int blockSize = 512;
-    RawVst3Module module { bundleModulePath };
+    vst3host::Vst3Module module { bundleModulePath };
     std::unique_ptr<RawKit> kit;
 };
 } // namespace quintarelo::test

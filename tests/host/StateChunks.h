@@ -8,7 +8,7 @@ namespace quintarelo::test
 {
 using Bytes = std::vector<unsigned char>;
 
-// The framework's wrapper ends every state chunk with its own part: an 8-byte zero, its private
+// JUCE's wrapper ends every state chunk with its own part: an 8-byte zero, its private
 // data, that data's size as 8 little-endian bytes, and this tag. Whatever comes first is the
 // plug-in's own.
 inline const std::string privateTag = "JUCEPrivateData";

@@ -1,5 +1,5 @@
 // Ten thousand state chunks handed to the raw component through IComponent::setState, nearly all
-// of them broken. The framework's wrapper reads a chunk from its end: a 15-byte tag, before it the
+// of them broken. JUCE's wrapper reads a chunk from its end: a 15-byte tag, before it the
 // size of its private data as 8 bytes, before that the private data (a serialised ValueTree) and
 // an 8-byte zero; whatever comes first is the plug-in's own, which the plug-in ignores. Random
 // bytes alone stop at the tag, so most inputs carry the framing with random parts inside it.
@@ -186,7 +186,7 @@ protected:
 // after them it still activates and plays as a fresh model.
 TEST_F (RawStateFuzz, BrokenChunksLeaveTheKitPlaying)
 {
-    ChunkStream savedStream;
+    quintarelo::vst3host::ChunkStream savedStream;
     ASSERT_EQ (kit->getComponent().getState (&savedStream), kResultOk);
     const auto saved = savedStream.bytes;
 
@@ -201,7 +201,7 @@ TEST_F (RawStateFuzz, BrokenChunksLeaveTheKitPlaying)
 
         for (int i = 0; i < kind.count; ++i)
         {
-            ChunkStream chunk (i % 2 == 1);
+            quintarelo::vst3host::ChunkStream chunk (i % 2 == 1);
             chunk.bytes = kind.make (random, saved);
             reach.count (chunk.bytes);
             ++inputs;
@@ -220,7 +220,7 @@ TEST_F (RawStateFuzz, BrokenChunksLeaveTheKitPlaying)
     for (int round = 0; round < 4; ++round)
         expectPlaysLikeTheModel (model, round);
 
-    ChunkStream after;
+    quintarelo::vst3host::ChunkStream after;
     ASSERT_EQ (kit->getComponent().getState (&after), kResultOk);
     EXPECT_EQ (after.bytes, saved) << "the plug-in keeps no state, so no input may leave any behind";
 

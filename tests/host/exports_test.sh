@@ -2,7 +2,7 @@
 # Checks what a bundle's library exports: exactly the given entry points, with --kit-resources also
 # the embedded resources of the kit's manifest and their lookup, nothing else of its own, and no
 # symbol left for the host's loader to resolve; and that a host's unloading leaves it mapped, for
-# the framework's threads that are still on their way out. NM and LDD name other tools than nm and ldd -r, as
+# JUCE's threads that are still on their way out. NM and LDD name other tools than nm and ldd -r, as
 # for a library built for another processor (LDD then runs quintarelo_load_now under the emulator).
 set -euo pipefail
 

@@ -1,10 +1,12 @@
 // Plays the groove into a JACK client's MIDI input, records the client's two audio outputs, and
 // compares the recording with the engine model played in blocks of the server's period:
-//   quintarelo_jack_groove_check SERVER CLIENT
+//   quintarelo_jack_groove_check SERVER CLIENT [--freewheel]
 // CLIENT is a running JACK client with the ports "in" (MIDI), "audio_out_1" and "audio_out_2",
 // such as jalv hosting the LV2 bundle. Exit status 0 when every recorded sample has the model's
 // bits, 77 when the server had an xrun while the groove played (the run proves nothing), 1 on a
-// difference or any other failure.
+// difference or any other failure. With --freewheel the server runs its cycles one after another
+// as fast as its clients finish them, as it does for an export, so that no cycle can come late:
+// an xrun there is a failure.
 //
 // The packaged JACK tools cannot do this: jack_midiseq loops its notes from the cycle it happens
 // to start in and jack_rec records from whenever its disk thread starts, so neither knows which
@@ -77,6 +79,7 @@ struct Client
 
     jack_client_t* handle = nullptr;
     std::atomic<int> xruns { 0 };
+    std::atomic<jack_nframes_t> lastCycleStart { 0 };
     std::atomic<int> oddCycles { 0 }; // cycles of another length than the period
     juce::int64 origin = -1;
 
@@ -201,6 +204,8 @@ bool activate (Part& part, jack_nframes_t period)
             if (numFrames != jack_get_buffer_size (self.client.handle))
                 self.client.oddCycles.fetch_add (1);
 
+            self.client.lastCycleStart.store (jack_last_frame_time (self.client.handle));
+
             return self.process (numFrames);
         },
         &part);
@@ -244,7 +249,7 @@ int fail (const std::string& message)
     return 1;
 }
 
-int check (const char* server, const juce::String& host)
+int check (const char* server, const juce::String& host, bool freewheel)
 {
     jack_set_error_function (keepJackError);
     const auto startedAt = std::chrono::steady_clock::now();
@@ -291,9 +296,19 @@ int check (const char* server, const juce::String& host)
     if (! waitFor (connectAll, std::chrono::seconds (30)))
         return fail ("cannot connect the player to " + hostPort ("in") + " and " + host.toStdString() + "'s outputs to the recorder");
 
-    // Connections take effect within a cycle or two; the groove starts well after.
+    // The server may count an xrun as it turns to freewheeling; the groove's own cycles start after.
+    if (freewheel && jack_set_freewheel (handle, 1) != 0)
+        return fail ("cannot turn the server to freewheeling");
+
+    const auto cycleSeen = player.client.lastCycleStart.load();
+
+    if (! waitFor ([&] { return player.client.lastCycleStart.load() - cycleSeen >= 2 * period; }, std::chrono::seconds (10)))
+        return fail ("the server runs no cycles");
+
+    // Connections take effect within a cycle or two; the groove starts well after. A freewheeling
+    // server's frame time runs ahead of the wall clock, so the start counts from a cycle it ran.
     const auto xrunsBefore = player.client.xruns.load();
-    start.startAtOrAfter (jack_frame_time (handle) + 8 * period);
+    start.startAtOrAfter (player.client.lastCycleStart.load() + 8 * period);
     const auto playing = std::chrono::milliseconds (2000 + 1000 * totalFrames / sampleRate);
 
     const auto recordedTooFew = [&] { return fail ("recorded " + std::to_string (recorder.framesRecorded.load()) + " of " + std::to_string (totalFrames) + " frames"); };
@@ -302,12 +317,19 @@ int check (const char* server, const juce::String& host)
         return recordedTooFew();
 
     const auto xruns = player.client.xruns.load() - xrunsBefore;
+
+    if (freewheel)
+        jack_set_freewheel (handle, 0);
+
     jack_deactivate (player.client.handle);
     jack_deactivate (recorder.client.handle);
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startedAt).count();
-    std::cout << "period " << period << " frames at " << rate << " Hz: " << player.notesSent.load() << " of " << groove.size()
+    std::cout << "period " << period << " frames at " << rate << " Hz" << (freewheel ? ", freewheeling" : ", in real time") << ": " << player.notesSent.load() << " of " << groove.size()
               << " notes sent, " << recorder.framesRecorded.load() << " of " << totalFrames << " frames recorded, " << xruns << " xruns while playing, " << seconds << " s\n";
+
+    if (xruns > 0 && freewheel)
+        return fail (std::to_string (xruns) + " xruns while the server freewheeled");
 
     if (xruns > 0)
     {
@@ -343,11 +365,13 @@ int check (const char* server, const juce::String& host)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    const auto freewheel = argc == 4 && juce::String (argv[3]) == "--freewheel";
+
+    if (argc != 3 && ! freewheel)
     {
-        std::cerr << "usage: quintarelo_jack_groove_check SERVER CLIENT\n";
+        std::cerr << "usage: quintarelo_jack_groove_check SERVER CLIENT [--freewheel]\n";
         return 2;
     }
 
-    return check (argv[1], argv[2]);
+    return check (argv[1], argv[2], freewheel);
 }

@@ -92,6 +92,6 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    juce::ScopedJuceInitialiser_GUI framework;
+    juce::ScopedJuceInitialiser_GUI juceGui;
     return RUN_ALL_TESTS();
 }

@@ -118,7 +118,7 @@ TEST_F (Lv2Description, OneAtomInputTakesMidiAndNoPortSendsAny)
     EXPECT_TRUE (supportsMidi (atomInputs[0]));
     EXPECT_EQ (portValue (atomInputs[0], LV2_ATOM__bufferType), LV2_ATOM__Sequence);
 
-    // The framework's atom output carries its own messages to the host, which must not be MIDI.
+    // JUCE's atom output carries its own messages to the host, which must not be MIDI.
     EXPECT_EQ (portsOf (LV2_ATOM__AtomPort, LV2_CORE__OutputPort).size(), 1u);
 
     // Every output port, whatever its class.

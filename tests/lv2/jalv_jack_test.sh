@@ -2,7 +2,8 @@
 # Plays the groove through the LV2 bundle in jalv, headless, under a JACK server on its dummy
 # backend, at several periods: the notes go into jalv's MIDI port over JACK and its output is
 # recorded and compared with the engine model bit for bit (quintarelo_jack_groove_check). A period
-# whose run had an xrun proves nothing and is skipped; the test fails if every period is.
+# whose run in real time had an xrun, which proves nothing, is played again with the server
+# freewheeling, where no cycle can come late; every period must be played bit for bit one way.
 # usage: jalv_jack_test.sh LV2_FOLDER JACK_GROOVE_CHECK URI
 set -euo pipefail
 
@@ -26,7 +27,7 @@ work=$(mktemp -d)
 trap 'stop_background; rm -rf "$work"' EXIT
 export LV2_PATH=$lv2_folder HOME=$work
 
-passed=() skipped=()
+real_time=() freewheeling=()
 started=$SECONDS
 
 for period in "${periods[@]}"; do
@@ -45,19 +46,24 @@ for period in "${periods[@]}"; do
 
     status=0
     "$check" "$server" quintarelo || status=$?
+
+    if [[ $status -eq 77 ]]; then
+        status=0
+        "$check" "$server" quintarelo --freewheel || status=$?
+        freewheeling+=("$period")
+    else
+        real_time+=("$period")
+    fi
+
     stop_background
 
-    case $status in
-        0) passed+=("$period") ;;
-        77) skipped+=("$period") ;;
-        *)
-            echo "--- jalv:" && cat "$log/jalv.log"
-            echo "--- jackd:" && cat "$log/jackd.log"
-            fail "jalv's output at a period of $period frames differs from the model, or the run failed"
-            ;;
-    esac
+    if [[ $status -ne 0 ]]; then
+        echo "--- jalv:" && cat "$log/jalv.log"
+        echo "--- jackd:" && cat "$log/jackd.log"
+        fail "jalv's output at a period of $period frames differs from the model, or the run failed"
+    fi
 done
 
-echo "jalv under JACK's dummy backend at 48000 Hz: periods passed ${passed[*]:-none}, skipped for xruns ${skipped[*]:-none}, $((SECONDS - started)) s"
-[[ ${#passed[@]} -gt 0 ]] || fail "every period had an xrun: nothing was compared"
+echo "jalv under JACK's dummy backend at 48000 Hz, bit for bit: in real time at ${real_time[*]:-none}," \
+    "freewheeling after an xrun at ${freewheeling[*]:-none}, $((SECONDS - started)) s"
 echo "PASS"

@@ -1,6 +1,8 @@
-// Every input the renderer must refuse: one line on stderr naming the fault, a non-zero exit
-// status, and the output folder left as it was, without an OUT.wav or a temporary file.
+// Every input the renderer must refuse but the plug-in bundles (BadPluginTests.cpp): one line on
+// stderr naming the fault, a non-zero exit status, and the output folder left as it was, without
+// an OUT.wav or a temporary file.
 
+#include "BadInputs.h"
 #include "RawMidi.h"
 #include "RendererRun.h"
 
@@ -17,25 +19,6 @@ using namespace quintarelo::test;
 
 namespace
 {
-juce::MemoryBlock oneNoteMidi (int numTracks)
-{
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-
-    for (int i = 0; i < numTracks; ++i)
-    {
-        juce::MidiMessageSequence track;
-        track.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100));
-        track.addEvent (juce::MidiMessage::noteOff (10, 36).withTimeStamp (480));
-        midi.addTrack (track);
-    }
-
-    juce::MemoryOutputStream stream;
-    midi.writeTo (stream, numTracks == 1 ? 0 : 1);
-    return stream.getMemoryBlock();
-}
-
-juce::MemoryBlock textBytes (const char* text) { return { text, std::strlen (text) }; }
 
 juce::MemoryBlock cut (const juce::MemoryBlock& bytes, size_t size) { return { bytes.getData(), size }; }
 
@@ -66,46 +49,10 @@ juce::MemoryBlock sysexFile (size_t payloadBytes)
     return rawMidiFile (0, 480, { track });
 }
 
-using Arguments = std::vector<std::string>;
-
-struct BadInput
-{
-    std::string name;
-    std::function<Arguments (const ScratchFolder&)> prepare; // makes the files, returns the arguments
-    int exitStatus;
-    std::string message;
-    bool meaningfulForRoot = true;
-};
-
-void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
-
-std::string validInput (const ScratchFolder& folder)
-{
-    return pathOf (writeFile (folder.get ("in.mid"), oneNoteMidi (1)));
-}
-
-// A valid IN.mid and OUT.wav in the folder, after the given options.
-std::function<Arguments (const ScratchFolder&)> withOptions (Arguments options)
-{
-    return [options] (const ScratchFolder& folder) {
-        auto arguments = options;
-        arguments.push_back (validInput (folder));
-        arguments.push_back (folder.path ("out.wav"));
-        return arguments;
-    };
-}
-
 std::function<Arguments (const ScratchFolder&)> withInput (juce::MemoryBlock bytes)
 {
     return [bytes] (const ScratchFolder& folder) {
         return Arguments { pathOf (writeFile (folder.get ("in.mid"), bytes)), folder.path ("out.wav") };
-    };
-}
-
-std::function<Arguments (const ScratchFolder&)> withPlugin (std::function<juce::File (const ScratchFolder&)> makeBundle)
-{
-    return [makeBundle] (const ScratchFolder& folder) {
-        return withOptions ({ "--plugin", pathOf (makeBundle (folder)) }) (folder);
     };
 }
 
@@ -141,15 +88,6 @@ bool bindSocket (const juce::File& file)
     std::copy (path.begin(), path.end(), address.sun_path);
     const int socket = ::socket (AF_UNIX, SOCK_STREAM, 0);
     return socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
-}
-
-// sl in the folder, a symbolic link to the folder sub/deep: sl/.. is sub, where the kernel goes,
-// and the folder itself where ".." is taken away as text.
-std::string throughALinkThenUp (const ScratchFolder& folder, const std::string& name)
-{
-    folder.get ("sub/deep").createDirectory();
-    EXPECT_EQ (::symlink ("sub/deep", folder.path ("sl").c_str()), 0);
-    return pathOf (folder.getFolder()) + "/sl/../" + name;
 }
 
 std::vector<BadInput> badInputs()
@@ -199,35 +137,6 @@ std::vector<BadInput> badInputs()
           1, "in.mid: larger than 16 MB, too large for a MIDI file" },
         { "EndlessInput", [] (const ScratchFolder& f) { return Arguments { "/dev/zero", f.path ("out.wav") }; }, 1,
           "/dev/zero: larger than 16 MB, too large for a MIDI file" },
-
-        { "PluginMissing", withPlugin ([] (const ScratchFolder& f) { return f.get ("Nothing.vst3"); }), 1, "Nothing.vst3: no such plug-in bundle" },
-        { "PluginThroughALinkThenUp",
-          [] (const ScratchFolder& f) {
-              EXPECT_EQ (::symlink (QUINTARELO_BUNDLE_PATH, f.path ("Quintarelo.vst3").c_str()), 0);
-              return withOptions ({ "--plugin", throughALinkThenUp (f, "Quintarelo.vst3") }) (f);
-          },
-          1, "/sl/../Quintarelo.vst3: no such plug-in bundle" },
-        { "PluginIsAFile", withPlugin ([] (const ScratchFolder& f) { return writeFile (f.get ("Kit.vst3"), textBytes ("x")); }), 1, "Kit.vst3: not a VST 3 bundle" },
-        { "PluginFolderNotNamedVst3", withPlugin ([] (const ScratchFolder& f) { f.get ("Kit").createDirectory(); return f.get ("Kit"); }), 1, "Kit: not a VST 3 bundle" },
-        { "PluginBundleWithoutLibrary",
-          withPlugin ([] (const ScratchFolder& f) { f.get ("Empty.vst3/Contents").createDirectory(); return f.get ("Empty.vst3"); }),
-          1, "not a VST 3 bundle for this machine: it has no Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/Empty.so" },
-        { "PluginLibraryIsNotALibrary",
-          withPlugin ([] (const ScratchFolder& f) {
-              writeFile (f.get ("Broken.vst3/Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/Broken.so"), textBytes ("not an ELF file"));
-              return f.get ("Broken.vst3");
-          }),
-          1, "Broken.vst3: the plug-in failed to load: " },
-        { "PluginLibraryWithoutFactory",
-          withPlugin ([] (const ScratchFolder& f) {
-              const auto library = f.get ("Plain.vst3/Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/Plain.so");
-              library.getParentDirectory().createDirectory();
-              juce::File (QUINTARELO_LIBRARY_WITHOUT_FACTORY).copyFileTo (library);
-              return f.get ("Plain.vst3");
-          }),
-          1, "Plain.vst3: the plug-in failed to load: its library exports no GetPluginFactory" },
-        { "PluginHoldsOnlyAnEffect", withPlugin ([] (const ScratchFolder&) { return juce::File (QUINTARELO_EFFECT_ONLY_BUNDLE); }), 1,
-          "EffectOnly.vst3: holds no instrument, only Fixture Echo (Fx|Delay)" },
 
         { "OutputFolderMissing", withOutput ([] (const ScratchFolder& f) { return f.path ("missing/out.wav"); }), 1, "does not exist" },
         { "OutputFolderMissingThenUp", withOutput ([] (const ScratchFolder& f) { return pathOf (f.getFolder()) + "/missing/../out.wav"; }), 1,
@@ -322,43 +231,6 @@ std::vector<BadInput> badInputs()
           },
           2, "--picture takes no file name with --out-dir" },
     };
-}
-
-class BadInputs : public ::testing::TestWithParam<BadInput>
-{
-};
-
-TEST_P (BadInputs, GetOneLineOnStderrAndANonZeroExitAndLeaveNoFile)
-{
-    const auto& badInput = GetParam();
-
-    if (! badInput.meaningfulForRoot && ::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
-
-    ScratchFolder folder;
-    const auto arguments = badInput.prepare (folder);
-
-    if (arguments.empty())
-        GTEST_SKIP() << "this machine cannot make what the case needs";
-
-    const auto before = namesIn (folder.getFolder());
-    const auto keptBytes = folder.get ("out.wav").existsAsFile() ? folder.get ("out.wav").loadFileAsString() : juce::String();
-
-    const auto run = runRenderer (arguments);
-
-    EXPECT_EQ (run.exitStatus, badInput.exitStatus);
-    EXPECT_EQ (run.signal, 0);
-    EXPECT_EQ (run.out, "");
-    EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ (run.err.rfind ("quintarelo-render: ", 0), 0u) << run.err;
-    EXPECT_NE (run.err.find (badInput.message), std::string::npos) << run.err;
-
-    EXPECT_EQ (namesIn (folder.getFolder()), before);
-
-    if (keptBytes.isNotEmpty())
-    {
-        EXPECT_EQ (folder.get ("out.wav").loadFileAsString(), keptBytes);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BadInputs, ::testing::ValuesIn (badInputs()), [] (const auto& test) { return test.param.name; });

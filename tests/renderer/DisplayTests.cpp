@@ -1,6 +1,6 @@
 // The renderer run with an X display, as on a desktop or under the suite's virtual display, while
 // a window moves on it: it must not connect to the display nor start a process. Connected, the
-// hosted plug-in's framework answers the window's moves by forking a settings reader from its
+// hosted plug-in's JUCE answers the window's moves by forking a settings reader from its
 // message thread, a child that under AddressSanitizer can hang before it execs and outlive the
 // renderer. strace -f records every connection and every process the renderer makes.
 

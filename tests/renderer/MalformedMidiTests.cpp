@@ -2,7 +2,7 @@
 // line, and never crashes or leaves a file behind. The scrambled files keep a sound chunk frame
 // around mangled events, so that most of them reach JUCE's reader rather than the header checks.
 
-#include "FrameworkMidiReading.h"
+#include "JuceMidiReading.h"
 #include "MidiFileCases.h"
 #include "MidiSchedule.h"
 #include "RenderFailure.h"
@@ -36,7 +36,7 @@ Outcome load (const juce::File& file, const juce::MemoryBlock& plain)
     {
         const MidiSchedule schedule (file, renderRate);
         const auto events = schedule.readAll();
-        EXPECT_TRUE (playsAsTheFrameworkReads (schedule, plain, renderRate));
+        EXPECT_TRUE (playsAsJuceReads (schedule, plain, renderRate));
         EXPECT_TRUE (std::is_sorted (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.frame < b.frame; }));
 
         for (const auto& event : events)
@@ -64,7 +64,7 @@ void expectRefusedWithoutAFile (const ScratchFolder& folder, const juce::File& i
 
 // The scrambled file with a plain header, which JUCE's reader takes where the renderer does: the
 // damaged header may say format 0 over both tracks, or count only the first.
-juce::MemoryBlock asTheFrameworkReadsIt (const juce::MemoryBlock& scrambled, std::vector<Bytes> tracks)
+juce::MemoryBlock asJuceReadsIt (const juce::MemoryBlock& scrambled, std::vector<Bytes> tracks)
 {
     const auto* header = static_cast<const juce::uint8*> (scrambled.getData()) + 8;
     tracks.resize (std::min<size_t> (tracks.size(), juce::ByteOrder::bigEndianShort (header + 2)));
@@ -73,7 +73,7 @@ juce::MemoryBlock asTheFrameworkReadsIt (const juce::MemoryBlock& scrambled, std
 
 // The track and the byte offset in the file where the renderer refuses a track that JUCE's reader
 // ends without a word: at a delta time longer than 4 bytes, or a data byte with no status byte.
-std::optional<std::pair<size_t, size_t>> whereTheFrameworkEndsATrack (const std::string& refusal)
+std::optional<std::pair<size_t, size_t>> whereJuceEndsATrack (const std::string& refusal)
 {
     static const std::regex fault ("track ([0-9]+) at byte offset ([0-9]+): (a delta time longer than 4 bytes|a data byte with no status byte before it)$");
 
@@ -179,7 +179,7 @@ TEST (MalformedMidi, ScrambledFilesArePlayedOrRefusedAsTheRendererLoadsThem)
         };
 
         const auto bytes = fileOf (tracks);
-        const auto plain = asTheFrameworkReadsIt (bytes, tracks);
+        const auto plain = asJuceReadsIt (bytes, tracks);
         const auto input = writeFile (folder.get ("scrambled.mid"), bytes);
         const auto outcome = load (input, plain);
         (outcome.refused ? numRefused : numPlayed)++;
@@ -188,14 +188,14 @@ TEST (MalformedMidi, ScrambledFilesArePlayedOrRefusedAsTheRendererLoadsThem)
         // word, the file plays as JUCE reads the whole of it.
         auto cutTracks = tracks;
 
-        for (auto fault = whereTheFrameworkEndsATrack (outcome.message); fault;)
+        for (auto fault = whereJuceEndsATrack (outcome.message); fault;)
         {
             const auto [track, offset] = *fault;
             const auto start = eventsOffset (cutTracks, track);
             ASSERT_TRUE (offset >= start && offset < start + cutTracks[track].size()) << "offset " << offset << " in " << cutTracks[track].size() << " bytes at " << start;
             cutTracks[track].resize (offset - start);
             const auto cut = load (writeFile (folder.get ("cut.mid"), fileOf (cutTracks)), plain);
-            fault = cut.refused ? whereTheFrameworkEndsATrack (cut.message) : std::nullopt;
+            fault = cut.refused ? whereJuceEndsATrack (cut.message) : std::nullopt;
             numPlayedOnceCut += cut.refused ? 0 : 1;
         }
 

@@ -52,10 +52,10 @@ MidiFileCase refused (const std::string& name, const juce::MemoryBlock& bytes, c
 }
 } // namespace
 
-MidiFileCase MidiFileCase::readByTheFrameworkAs (const juce::MemoryBlock& plain) const
+MidiFileCase MidiFileCase::readByJuceAs (const juce::MemoryBlock& plain) const
 {
     auto c = *this;
-    c.asTheFrameworkReadsIt = plain;
+    c.asJuceReadsIt = plain;
     return c;
 }
 
@@ -84,15 +84,15 @@ std::vector<MidiFileCase> midiFileCases()
     return {
         // Chunks of unknown types are skipped wherever they stand, and are no tracks.
         played ("UnknownChunkBeforeTheTrack", joined ({ headerChunk (0, 1, 480), chunk ("XFIR", { 1, 2, 3, 4, 5 }), track (kick) }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick)
+            .readByJuceAs (oneKick)
             .alsoRunByTheProgram(),
         played ("EmptyUnknownChunkBeforeTheTrack", joined ({ headerChunk (0, 1, 480), chunk ("XFIR", {}), track (kick) }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick),
+            .readByJuceAs (oneKick),
         played ("UnknownChunkOfEventsBetweenTracks",
                 joined ({ headerChunk (1, 2, 480), track (kick), chunk ("MTrX", ending ({ 0x00, 0x99, 40, 100 })), track (snare) }), notes ({ 36, 38 }))
-            .readByTheFrameworkAs (kickAndSnare),
+            .readByJuceAs (kickAndSnare),
         played ("UnknownChunkAfterTheLastTrack", joined ({ headerChunk (0, 1, 480), track (kick), chunk ("XFIR", { 1, 2, 3 }) }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick),
+            .readByJuceAs (oneKick),
         refused ("UnknownChunkCutOff", joined ({ headerChunk (0, 1, 480), xfir, { 0, 0, 0, 100, 1, 2, 3, 4, 5 } }),
                  "truncated chunk: \"XFIR\" at byte offset 14 declares 100 bytes, the file holds 5"),
         refused ("NoChunkWhereATrackShouldBe", joined ({ headerChunk (1, 2, 480), track (kick), { 0x00, 0x90, 0x3c, 0x64, 0, 0, 0, 0 } }),
@@ -100,7 +100,7 @@ std::vector<MidiFileCase> midiFileCases()
 
         // A longer header is read for its first 6 bytes; a shorter one is no header.
         played ("LongHeader", joined ({ headerChunk (0, 1, 480, { 0, 0, 0, 0 }), track (kick) }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick)
+            .readByJuceAs (oneKick)
             .alsoRunByTheProgram(),
         refused ("ShortHeader", joined ({ chunk ("MThd", { 0, 0, 0, 1 }), track (kick) }), "bad header: its length is 4 bytes, less than 6")
             .alsoRunByTheProgram(),
@@ -110,10 +110,10 @@ std::vector<MidiFileCase> midiFileCases()
 
         // Format 0 over several tracks plays them merged, as format 1 does; format 2 does not play.
         played ("Format0OverTwoTracks", rawMidiFile (0, 480, { kick, snare }), notes ({ 36, 38 }))
-            .readByTheFrameworkAs (kickAndSnare)
+            .readByJuceAs (kickAndSnare)
             .alsoRunByTheProgram(),
         played ("Format0OverThreeTracks", rawMidiFile (0, 480, { kick, snare, tom }), notes ({ 36, 38, 45 }))
-            .readByTheFrameworkAs (rawMidiFile (1, 480, { kick, snare, tom })),
+            .readByJuceAs (rawMidiFile (1, 480, { kick, snare, tom })),
         refused ("Format2", rawMidiFile (2, 480, { kick, snare }), "bad header: format 2 (independent sequences) is not supported (only formats 0 and 1)")
             .alsoRunByTheProgram(),
         refused ("Format3", rawMidiFile (3, 480, { kick }), "bad header: format 3 is not supported (only formats 0 and 1)"),
@@ -121,20 +121,20 @@ std::vector<MidiFileCase> midiFileCases()
         // What follows the last track the header counts is ignored, but for whole chunks of
         // unknown types.
         played ("BytesAfterTheLastTrack", withBytesAfter (oneKick, { junk }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick)
+            .readByJuceAs (oneKick)
             .warning ("ignored 4 bytes after the last track")
             .alsoRunByTheProgram(),
         played ("AByteAfterTheLastTrack", withBytesAfter (oneKick, { Bytes { 0x00 } }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick)
+            .readByJuceAs (oneKick)
             .warning ("ignored 1 byte after the last track"),
         played ("UnknownChunkThenBytesAfterTheLastTrack", withBytesAfter (oneKick, { chunk ("XFIR", { 1 }), junk }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick)
+            .readByJuceAs (oneKick)
             .warning ("ignored 4 bytes after the last track"),
         played ("TrackAfterTheLastCounted", joined ({ headerChunk (1, 1, 480), track (kick), track (snare) }), notes ({ 36 }))
-            .readByTheFrameworkAs (rawMidiFile (1, 480, { kick }))
+            .readByJuceAs (rawMidiFile (1, 480, { kick }))
             .warning ("ignored 20 bytes after the last track"),
         played ("ChunkCutOffAfterTheLastTrack", withBytesAfter (oneKick, { xfir, { 0, 0, 0, 100, 1, 2 } }), notes ({ 36 }))
-            .readByTheFrameworkAs (oneKick)
+            .readByJuceAs (oneKick)
             .warning ("ignored 10 bytes after the last track"),
 
         // Delta times and lengths take at most 4 bytes; fewer, cut off by the end of the track,

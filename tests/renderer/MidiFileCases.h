@@ -31,11 +31,11 @@ struct MidiFileCase
 
     // A file that JUCE's reader takes and that plays the same: the file itself, or the file with
     // what JUCE refuses made plain.
-    std::optional<juce::MemoryBlock> asTheFrameworkReadsIt;
+    std::optional<juce::MemoryBlock> asJuceReadsIt;
 
     bool runByTheProgram = false;
 
-    MidiFileCase readByTheFrameworkAs (const juce::MemoryBlock& plain) const;
+    MidiFileCase readByJuceAs (const juce::MemoryBlock& plain) const;
     MidiFileCase warning (const std::string& line) const;
     MidiFileCase alsoRunByTheProgram() const;
 };

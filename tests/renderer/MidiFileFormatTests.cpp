@@ -3,7 +3,7 @@
 // may hold. Each is read in-process and compared with JUCE's reading where JUCE reads it or its
 // plain form; a few are given to the real program.
 
-#include "FrameworkMidiReading.h"
+#include "JuceMidiReading.h"
 #include "MidiFileCases.h"
 #include "MidiSchedule.h"
 #include "RenderFailure.h"
@@ -67,8 +67,8 @@ TEST_P (MidiFileFormat, IsPlayedOrRefusedAsTheFormatSays)
 
         EXPECT_EQ (warnings, c.warnings);
 
-        ASSERT_TRUE (c.asTheFrameworkReadsIt.has_value());
-        EXPECT_TRUE (playsAsTheFrameworkReads (schedule, *c.asTheFrameworkReadsIt, midiFileCaseRate));
+        ASSERT_TRUE (c.asJuceReadsIt.has_value());
+        EXPECT_TRUE (playsAsJuceReads (schedule, *c.asJuceReadsIt, midiFileCaseRate));
     }
     catch (const RenderFailure& failure)
     {

@@ -3,7 +3,7 @@
 // last of an option given twice, options after the file names; and the paths they name, as their
 // bytes, resolved as the kernel resolves them.
 
-#include "RenderOptions.h"
+#include "CommandLine.h"
 #include "RendererRun.h"
 
 #include <gtest/gtest.h>

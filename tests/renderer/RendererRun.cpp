@@ -182,7 +182,7 @@ ScratchFolder::ScratchFolder()
     folder.createDirectory();
 }
 
-// The framework's deleteRecursively leaves what is neither a file nor a folder, a socket for one.
+// JUCE's deleteRecursively leaves what is neither a file nor a folder, a socket for one.
 ScratchFolder::~ScratchFolder()
 {
     std::error_code ignored;

@@ -3,7 +3,7 @@
 // without a record, is refused before anything is rendered; a symbolic link that leads nowhere
 // is kept as an output that exists.
 
-#include "OutputRecord.h"
+#include "RenderRecord.h"
 #include "RendererRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -39,7 +39,7 @@ std::vector<juce::File> twoInputs (const ScratchFolder& scratch)
 const std::string keepsOnlyLikeThis = ": --skip-existing keeps only outputs made with this run's options\n";
 } // namespace
 
-// The record's fixed form, as the framework's WAV reader, flac's metaflac and the renderer's
+// The record's fixed form, as JUCE's WAV reader, flac's metaflac and the renderer's
 // reading of pictures find it.
 TEST (OutputRecord, EveryOutputHoldsTheOptionsThatChangeWhatItHolds)
 {
@@ -193,14 +193,14 @@ TEST (Resume, RefusesASingleFileMadeWithOtherOptions)
 // told from one made otherwise: it is refused, not kept.
 TEST (Resume, RefusesOutputsWithoutARecord)
 {
-    const auto byTheFramework = [] (const juce::File& file) {
+    const auto byJuce = [] (const juce::File& file) {
         std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 44100, 2, 24, {}, 0));
         juce::AudioBuffer<float> silence (2, 100);
         silence.clear();
         writer->writeFromAudioSampleBuffer (silence, 0, 100);
     };
 
-    const auto pictureByTheFramework = [] (const juce::File& file) {
+    const auto pictureByJuce = [] (const juce::File& file) {
         juce::FileOutputStream stream (file);
         juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 4, 4, true), stream);
     };
@@ -208,7 +208,7 @@ TEST (Resume, RefusesOutputsWithoutARecord)
     const auto text = [] (const juce::File& file) { file.replaceWithText ("kept"); };
 
     const std::vector<std::pair<const char*, std::function<void (const juce::File&)>>> makers {
-        { "a.wav", byTheFramework }, { "a.wav", text }, { "a.png", pictureByTheFramework }
+        { "a.wav", byJuce }, { "a.wav", text }, { "a.png", pictureByJuce }
     };
 
     for (const auto& [name, make] : makers)

@@ -3,7 +3,7 @@
 // cannot show because it starts every note at its block's first frame.
 
 #include "MidiSchedule.h"
-#include "Render.h"
+#include "RenderBlocks.h"
 #include "RendererRun.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // fixture instrument whose clicks fall just closer than the silence that ends a render, just as
 // far apart, or without end.
 
-#include "Render.h"
+#include "RenderBlocks.h"
 #include "RendererRun.h"
 
 #include <gtest/gtest.h>

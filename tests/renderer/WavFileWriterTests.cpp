@@ -1,7 +1,7 @@
 // The renderer's WAV writing, for every sample format, channel layout and length, on every packing
 // path: each 16- or 24-bit sample the nearest integer of its bits to the float, worked out here
 // apart from the renderer's code, clipped, rounded and odd samples included; each float kept bit
-// for bit; the headers of integers those of the framework's writer, and those of floats the same
+// for bit; the headers of integers those of JUCE's writer, and those of floats the same
 // with the format chunk's extension and the fact chunk that it leaves out.
 
 #include "SampleConversion.h"
@@ -23,7 +23,7 @@ using namespace quintarelo::test;
 
 namespace
 {
-juce::MemoryBlock writtenByTheFramework (const juce::AudioBuffer<float>& audio, int bits, int blockSize, const juce::StringPairArray& metadata = {})
+juce::MemoryBlock writtenByJuce (const juce::AudioBuffer<float>& audio, int bits, int blockSize, const juce::StringPairArray& metadata = {})
 {
     juce::MemoryBlock bytes;
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
@@ -115,38 +115,38 @@ struct Wav
     const WavLayout layout;
 };
 
-// A float file's header holds, in the framework's length, the framework's format chunk, with the
+// A float file's header holds, in JUCE's length, JUCE's format chunk, with the
 // extension's size of none where that has no extension, and a fact chunk with the length. Where
 // the samples begin, and the format chunk's first 16 bytes, are the same for every sample format.
-void expectFloatHeader (const Wav& written, const Wav& framework, int numFrames)
+void expectFloatHeader (const Wav& written, const Wav& byJuce, int numFrames)
 {
-    const auto format = written.chunk ("fmt "), frameworks = framework.chunk ("fmt ");
+    const auto format = written.chunk ("fmt "), juceFormat = byJuce.chunk ("fmt ");
 
-    if (frameworks.getSize() == 16)
+    if (juceFormat.getSize() == 16)
     {
-        auto extended = frameworks;
+        auto extended = juceFormat;
         extended.append ("\0\0", 2);
         EXPECT_TRUE (sameBytes (format, extended)) << "a format chunk of " << format.getSize() << " bytes";
     }
     else
     {
-        EXPECT_TRUE (sameBytes (format, frameworks)) << "a format chunk of " << format.getSize() << " bytes";
+        EXPECT_TRUE (sameBytes (format, juceFormat)) << "a format chunk of " << format.getSize() << " bytes";
     }
 
     EXPECT_EQ (written.chunkIds(), (std::vector<std::string> { "JUNK", "fmt ", "fact", "data" }));
     const auto fact = written.chunk ("fact");
     EXPECT_TRUE (fact.getSize() == 4 && readLittleEndian32 (fact.getData(), 0) == (std::uint32_t) numFrames);
-    EXPECT_EQ (written.header().getSize(), framework.header().getSize());
+    EXPECT_EQ (written.header().getSize(), byJuce.header().getSize());
     EXPECT_EQ (written.layout.riffSize, written.file.getSize() - 8);
 }
 
 // The renderer's file of the samples, on each packing path this processor has: its samples
-// those worked out here; the header of integers the framework's, and that of floats the
-// framework's with what it leaves out.
+// those worked out here; the header of integers JUCE's, and that of floats JUCE's
+// with what it leaves out.
 void expectWrittenRight (const juce::AudioBuffer<float>& audio, int bits, int blockSize)
 {
     const auto expected = expectedSamples (audio, bits);
-    const Wav framework (writtenByTheFramework (audio, bits, 1000));
+    const Wav byJuce (writtenByJuce (audio, bits, 1000));
 
     for (const auto& [packing, name] : stereoPackingsHere())
     {
@@ -155,9 +155,9 @@ void expectWrittenRight (const juce::AudioBuffer<float>& audio, int bits, int bl
         EXPECT_TRUE (written.layout.wellFormed);
 
         if (bits == 32)
-            expectFloatHeader (written, framework, audio.getNumSamples());
+            expectFloatHeader (written, byJuce, audio.getNumSamples());
         else
-            EXPECT_TRUE (sameBytes (written.header(), framework.header()));
+            EXPECT_TRUE (sameBytes (written.header(), byJuce.header()));
 
         const auto samples = written.chunk ("data");
 
@@ -179,7 +179,7 @@ void expectWrittenRight (const juce::AudioBuffer<float>& audio, int bits, int bl
 
 TEST (WavFileWriter, WritesEachSampleAsTheNearestIntegerOfItsBits)
 {
-    // Every layout the framework names up to eight channels, and discrete ones past them.
+    // Every layout JUCE names up to eight channels, and discrete ones past them.
     for (const int bits : { 16, 24, 32 })
         for (const int numChannels : { 1, 2, 3, 4, 5, 6, 7, 8, 9 })
             for (const int numFrames : { 0, 1, 3, 4, 5, 21, 2500 })
@@ -208,7 +208,7 @@ TEST (SampleConversion, GivesEachSampleTheNearestIntegerOfItsBits)
 // The record of the options as JUCE writes metadata, into a LIST/INFO chunk before the samples:
 // texts of odd and even lengths, padded, and one past ASCII. JUCE also adds a sampler chunk of
 // zeros to any file it is given metadata for, which says nothing and the renderer leaves out.
-TEST (WavFileWriter, WritesTheRecordAsTheFrameworkWritesItsMetadata)
+TEST (WavFileWriter, WritesTheRecordAsJuceWritesItsMetadata)
 {
     for (const auto& [software, options] : { std::pair { "quintarelo-render 1.0.0", "rate: 44100 Hz\nbits: 24" },
                                              std::pair { "quintarelo-render 10.0", "instrument: Schlagzeug für Übungen" } })
@@ -222,11 +222,11 @@ TEST (WavFileWriter, WritesTheRecordAsTheFrameworkWritesItsMetadata)
                 metadata.set (juce::WavAudioFormat::riffInfoComment2, juce::CharPointer_UTF8 (options));
                 const OutputRecord record { juce::CharPointer_UTF8 (software), juce::CharPointer_UTF8 (options) };
 
-                const Wav written (wavWrittenByTheRenderer (audio, bits, 100, fastestStereoPacking(), record));
-                const Wav framework (writtenByTheFramework (audio, bits, 100, metadata));
+                const Wav written (wavWrittenByTheRenderer (audio, bits, 100, chosenStereoPacking(), record));
+                const Wav byJuce (writtenByJuce (audio, bits, 100, metadata));
                 EXPECT_TRUE (written.layout.wellFormed);
                 EXPECT_EQ (written.layout.riffSize, written.file.getSize() - 8);
-                EXPECT_TRUE (sameBytes (written.chunk ("LIST"), framework.chunk ("LIST")));
+                EXPECT_TRUE (sameBytes (written.chunk ("LIST"), byJuce.chunk ("LIST")));
 
                 auto ids = written.chunkIds();
                 ASSERT_GE (ids.size(), 2u);
@@ -273,7 +273,7 @@ TEST (WavFileWriter, WritesTheHeaderAgainWhenTheLengthDiffers)
 }
 
 // A file past 4 GiB of samples is too big to write here, so its header alone is read back by the
-// framework's reader, which must find the 64-bit length, the format and the record in it.
+// JUCE's reader, which must find the 64-bit length, the format and the record in it.
 TEST (WavFileWriter, HeadersOfFilesPastFourGibibytesGiveTheirLengthInSixtyFourBits)
 {
     for (const auto& format : { WavFormat { 48000.0, 2, 24 }, WavFormat { 96000.0, 1, 32 }, WavFormat { 44100.0, 6, 16 } })

@@ -118,7 +118,7 @@ TEST_P (WavFileRead, ByOtherProgramsWithoutAWarning)
     {
         // It marks what it finds wrong with asterisks: in a float file, a missing fact chunk. Of
         // integers it asks an extensible file for one too, and it takes the data chunk's size
-        // before its padding for a fault, as it does in the framework's files.
+        // before its padding for a fault, as it does in JUCE's files.
         SCOPED_TRACE ("libsndfile");
         const auto info = quietOutput ({ "sndfile-info", pathOf (file) });
         EXPECT_TRUE (c.format.bits != 32 || info.find ("***") == std::string::npos) << info;
@@ -144,7 +144,7 @@ TEST_P (WavFileRead, ByOtherProgramsWithoutAWarning)
 }
 
 // Each depth on one, two and six channels, the last with its speakers in an extensible format
-// chunk; an odd number of bytes of samples, padded; floats on channels the framework names no
+// chunk; an odd number of bytes of samples, padded; floats on channels JUCE names no
 // speakers for, at another rate, and with the header written again at the end.
 INSTANTIATE_TEST_SUITE_P (Formats,
                           WavFileRead,

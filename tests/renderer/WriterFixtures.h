@@ -40,7 +40,7 @@ struct InOrderStream : juce::MemoryOutputStream
 // The renderer's WAV file of the samples, at the fixtures' rate, handed over in blocks into a
 // stream that cannot go back, told the length at the start as a render is.
 juce::MemoryBlock wavWrittenByTheRenderer (const juce::AudioBuffer<float>& audio, int bits, int blockSize,
-                                           render::StereoPacking packing = render::fastestStereoPacking(), const render::OutputRecord& record = {});
+                                           render::StereoPacking packing = render::chosenStereoPacking(), const render::OutputRecord& record = {});
 
 // Values at and past the clipping points, just inside them, ties and near-ties of the rounding,
 // zeros, subnormals, infinities and NaN, then random samples over and past the full range.

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
+
 namespace quintarelo::test
 {
 const char* const slotResourceNames[12] = { "bass_wav", "crash_wav", "floortom_wav", "hihat_wav",
@@ -52,30 +54,56 @@ void DrumEngineModel::process (juce::AudioBuffer<float>& output, const juce::Mid
 
     output.clear();
 
-    const int numOutputs = std::min (output.getNumChannels(), 2);
+    const auto numOutputs = (size_t) std::min (output.getNumChannels(), 2);
+    auto* const* channels = output.getArrayOfWritePointers();
+
+    // Each slot's frames for each output channel, a one-channel sample feeding both, and their
+    // number, looked up once a block: the fuzzer runs the model under the address sanitizer,
+    // which checks every look-up, and this loop is most of its time.
+    struct Source
+    {
+        std::array<const float*, 2> channels;
+        int length;
+    };
+
+    std::array<Source, 12> sources {};
+
+    for (size_t slot = 0; slot < std::min (sources.size(), samples.size()); ++slot)
+    {
+        const auto& sample = samples[slot];
+
+        if (const int last = sample.getNumChannels() - 1; last >= 0)
+            sources[slot].channels = { sample.getReadPointer (0), sample.getReadPointer (std::min (1, last)) };
+
+        sources[slot].length = sample.getNumSamples();
+    }
 
     for (int frame = 0; frame < output.getNumSamples() && ! voices.empty(); ++frame)
     {
+        // Every frame starts from the cleared output's zero and adds the voices in list order,
+        // summed here rather than in the output for the same reason.
+        float sums[2] = {};
+
         for (size_t v = 0; v < voices.size();)
         {
             auto& voice = voices[v];
-            const auto& sample = samples[(size_t) voice.slot];
+            const auto& source = sources[(size_t) voice.slot];
 
-            if (voice.position >= sample.getNumSamples())
+            if (voice.position >= source.length)
             {
                 voices.erase (voices.begin() + (std::ptrdiff_t) v);
                 continue;
             }
 
-            for (int channel = 0; channel < numOutputs; ++channel)
-            {
-                const int source = std::min (channel, sample.getNumChannels() - 1);
-                output.getWritePointer (channel)[frame] += sample.getSample (source, voice.position) * voice.gain;
-            }
+            for (size_t channel = 0; channel < numOutputs; ++channel)
+                sums[channel] += source.channels[channel][voice.position] * voice.gain;
 
             ++voice.position;
             ++v;
         }
+
+        for (size_t channel = 0; channel < numOutputs; ++channel)
+            channels[channel][frame] = sums[channel];
     }
 }
 

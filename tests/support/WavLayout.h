@@ -6,7 +6,7 @@
 
 namespace quintarelo::test
 {
-// The chunks of a RIFF file as they lie in its bytes, read without the framework's decoder.
+// The chunks of a RIFF file as they lie in its bytes, read without JUCE's decoder.
 struct RiffChunk
 {
     std::string id;

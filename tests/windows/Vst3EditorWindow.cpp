@@ -24,7 +24,7 @@ using namespace Steinberg;
 namespace
 {
 // The component and the controller of one plug-in, each the other's connection point, as a host
-// connects them when they are separate objects. Failures are reported to the test framework.
+// connects them when they are separate objects. Failures are reported to GoogleTest.
 class ConnectedController
 {
 public:
@@ -109,7 +109,7 @@ void quitAtEndOfInput (DWORD mainThread)
 
 bool showEditor (const std::string& title)
 {
-    const RawVst3Module module (bundleModulePath);
+    const quintarelo::vst3host::Vst3Module module (bundleModulePath);
 
     if (module.getFactory() == nullptr)
     {
@@ -162,7 +162,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    // The steps report what fails to the test framework, which has no test running here and keeps
+    // The steps report what fails to GoogleTest, which has no test running here and keeps
     // it as an ad hoc result.
     const auto shown = showEditor (argv[1]);
     return shown && ! ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 0 : 1;

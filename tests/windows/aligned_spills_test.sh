@@ -3,7 +3,7 @@
 # the Win64 stack aligned to 16 bytes only, yet spills 32-byte values there with aligned moves,
 # which fault wherever the slot is not 32-byte aligned: the AVX2 mixer, the one unit built for more
 # than SSE2, is assembled to write every aligned vector move as an unaligned one
-# (-muse-unaligned-vector-move). The framework is built for SSE2, so any ymm code is the mixer's.
+# (-muse-unaligned-vector-move). JUCE is built for SSE2, so any ymm code is the mixer's.
 # usage: aligned_spills_test.sh OBJDUMP DLL
 set -euo pipefail
 

@@ -18,7 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../release/checks.sh"
 grep -q "file format pei-x86-64" "$scratch/headers" || fail "not a PE32+ x86-64 image: $(head -2 "$scratch/headers" | tail -1)"
 sed -n '/^Characteristics/,/^$/p' "$scratch/headers" | grep -qx $'\tDLL' || fail "not a DLL"
 
-# Every DLL that Windows itself installs in System32 which the framework's Windows code imports from.
+# Every DLL that Windows itself installs in System32 which JUCE's Windows code imports from.
 windows_dlls="advapi32 comdlg32 dxgi gdi32 imm32 kernel32 msvcrt ole32 oleaut32 shell32 shlwapi user32 version wininet winmm ws2_32 wsock32"
 imports=$(sed -n 's/^\tDLL Name: //p' "$scratch/headers" | tr 'A-Z' 'a-z' | sed 's/\.dll$//' | sort -u)
 [[ -n $imports ]] || fail "no imported DLL listed: the headers are not what was looked for"

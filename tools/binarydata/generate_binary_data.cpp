@@ -10,7 +10,7 @@
 // General MIDI key the drum was recorded from, and that key's kin, if any. The resource table is
 // in the order of the resource names, whatever the order of the slots.
 //
-// The framework's juce_add_binary_data is not used: its getNamedResourceOriginalFilename hands a
+// JUCE's juce_add_binary_data is not used: its getNamedResourceOriginalFilename hands a
 // null name to strcmp, which crashes whoever asks with one. This writes the same interface with
 // lookups that are safe for any name, and marks what the library exports.
 

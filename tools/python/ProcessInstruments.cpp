@@ -1,5 +1,7 @@
 #include "ProcessInstruments.h"
 
+#include "BundleLibrary.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -12,8 +14,9 @@ namespace quintarelo::python
 {
 struct OpenBundle
 {
-    std::unique_ptr<render::Vst3Bundle> bundle;
-    std::unique_ptr<render::Vst3Instrument> firstInstance;
+    juce::String name; // how messages name it
+    std::unique_ptr<vst3host::Vst3Bundle> bundle;
+    std::unique_ptr<vst3host::Vst3Instrument> firstInstance;
 };
 
 namespace
@@ -67,7 +70,7 @@ private:
 struct ThreadInstruments
 {
     unsigned forks = forksSoFar();
-    std::map<std::tuple<const OpenBundle*, int, int>, std::unique_ptr<render::Vst3Instrument>> instruments;
+    std::map<std::tuple<const OpenBundle*, int, int>, std::unique_ptr<vst3host::Vst3Instrument>> instruments;
 
     // The forking thread's instances, which its child has too, are left as they are: ending one
     // would wait for the parent's message thread.
@@ -139,26 +142,26 @@ OpenBundle& openBundle (const render::FileArgument& file)
         return *found->second;
 
     // The dynamic loader would hand a child the library its parent opened, whose threads are gone.
-    const auto library = opened.parents.count (file.path()) > 0 ? render::Vst3Bundle::Library::ownCopy : render::Vst3Bundle::Library::shared;
-    auto bundle = std::make_unique<render::Vst3Bundle> (file, library);
-    std::unique_ptr<render::Vst3Instrument> first;
+    const auto library = opened.parents.count (file.path()) > 0 ? vst3host::Vst3Module::Library::ownCopy : vst3host::Vst3Module::Library::shared;
+    auto bundle = render::openBundleLibrary (file, library);
+    std::unique_ptr<vst3host::Vst3Instrument> first;
 
     {
         const DisplayHidden hidden;
-        first = bundle->createInstrument (44100.0, 512);
+        first = render::namingTheBundle (file.name(), [&bundle] { return bundle->createInstrument (44100.0, 512); });
     }
 
-    auto* made = new OpenBundle { std::move (bundle), std::move (first) };
+    auto* made = new OpenBundle { file.name(), std::move (bundle), std::move (first) };
     opened.bundles.emplace (file.path(), made);
     return *made;
 }
 
-render::Vst3Instrument& instrumentFor (OpenBundle& bundle, int sampleRate, int blockSize)
+vst3host::Vst3Instrument& instrumentFor (OpenBundle& bundle, int sampleRate, int blockSize)
 {
     auto& instrument = threadInstruments().instruments[{ &bundle, sampleRate, blockSize }];
 
     if (instrument == nullptr || ! instrument->restart())
-        instrument = bundle.bundle->createInstrument (sampleRate, blockSize);
+        instrument = render::namingTheBundle (bundle.name, [&] { return bundle.bundle->createInstrument (sampleRate, blockSize); });
 
     return *instrument;
 }

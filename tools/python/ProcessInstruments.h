@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileArgument.h"
 #include "Vst3Instrument.h"
 
 namespace quintarelo::python
@@ -10,7 +11,7 @@ struct OpenBundle;
 
 // The bundle, opened if this process has not opened it yet. Call it with the GIL held: the GIL
 // keeps two threads from opening one bundle at once, and Python's threads from reading the
-// environment while the first instance is made. Throws a RenderFailure as Vst3Bundle does.
+// environment while the first instance is made. Throws a RenderFailure as openBundleLibrary does.
 //
 // A JUCE plug-in starts its message thread with its first instance, and that thread at once
 // connects to the X display DISPLAY names (or ":0.0"), which a render has no use for, and where
@@ -26,6 +27,6 @@ OpenBundle& openBundle (const render::FileArgument& bundle);
 // The calling thread's instance of the bundle at that rate and block size, made on first use and
 // restarted on each later one, as a host does between renders. Any thread may call it, without
 // the GIL. A thread's instances go with the thread; the main thread's are left as the process
-// exits. Throws a RenderFailure as Vst3Bundle does.
-render::Vst3Instrument& instrumentFor (OpenBundle& bundle, int sampleRate, int blockSize);
+// exits. Throws a RenderFailure as openBundleLibrary does.
+vst3host::Vst3Instrument& instrumentFor (OpenBundle& bundle, int sampleRate, int blockSize);
 } // namespace quintarelo::python

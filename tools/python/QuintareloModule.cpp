@@ -6,6 +6,7 @@
 #include "NoteOnsets.h"
 #include "PlaySchedule.h"
 #include "ProcessInstruments.h"
+#include "RenderFailure.h"
 #include "RenderedChannels.h"
 
 #include <pybind11/numpy.h>
@@ -150,7 +151,7 @@ py::array_t<float> renderMidi (const py::object& midi, int sampleRate, int block
         const py::gil_scoped_release released;
         const render::MidiSchedule schedule (input.read(), input.name(), sampleRate);
         auto& instrument = instrumentFor (bundle, sampleRate, block);
-        const auto length = render::lengthToRender (schedule, options);
+        const auto length = render::lengthToRender (schedule, options.tailSeconds, sampleRate);
 
         // Room for a tail of 2 s to begin with, where the render plays on until it is silent.
         rendered.emplace (instrument.getNumOutputChannels(), length.isFixed() ? length.leastFrames : length.leastFrames + 2 * sampleRate);

@@ -1,7 +1,8 @@
 #include "KeptOutputs.h"
 
 #include "OutputDestination.h"
-#include "OutputRecord.h"
+#include "RenderFailure.h"
+#include "RenderRecord.h"
 
 #include <functional>
 #include <optional>

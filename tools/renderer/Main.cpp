@@ -1,10 +1,13 @@
 // quintarelo-render: plays Standard MIDI Files through a VST 3 instrument into WAV and FLAC files.
 
+#include "CommandLine.h"
 #include "KeptOutputs.h"
 #include "OutputDestination.h"
 #include "OutputsOverInputs.h"
+#include "ProgressAndSummary.h"
 #include "RenderBatch.h"
 #include "RenderFile.h"
+#include "RenderRecord.h"
 #include "StandardStreams.h"
 
 #include <juce_events/juce_events.h>
@@ -20,9 +23,9 @@ using namespace quintarelo::render;
 namespace
 {
 // A renderer needs no display. A plug-in that finds one connects to it on its message thread, and
-// the framework there answers the display's events by forking a settings reader, a child that
+// JUCE there answers the display's events by forking a settings reader, a child that
 // hangs before it execs when another thread held the allocator's lock at the fork (as
-// AddressSanitizer's allocator allows). Without DISPLAY the framework tries ":0.0", so DISPLAY
+// AddressSanitizer's allocator allows). Without DISPLAY JUCE tries ":0.0", so DISPLAY
 // gets a name that Xlib refuses without connecting. Set before any thread starts, as setenv needs.
 void hideDisplays()
 {
@@ -40,7 +43,7 @@ PluginSearch pluginSearch()
 
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
 {
-    std::unique_ptr<Vst3Instrument> instrument;
+    std::unique_ptr<quintarelo::vst3host::Vst3Instrument> instrument;
     std::atomic<double> done { 0.0 };
     ProgressDisplay progress ([&done] { return done.load (std::memory_order_relaxed); },
                               options.quiet ? ProgressTerminal() : ProgressTerminal::standardError());
@@ -81,7 +84,7 @@ void printFailure (const juce::String& message)
 }
 
 // Once every output is whole, nothing the plug-in does as its instances end and its library is
-// unloaded can change them, and its framework takes milliseconds to stop its message thread, so
+// unloaded can change them, and the JUCE it is built on takes milliseconds to stop its message thread, so
 // the process ends without waiting for that. Failures still unwind, ending everything in order.
 [[noreturn]] void endLeavingPluginLoaded (int exitStatus)
 {
@@ -102,7 +105,7 @@ int main (int argc, char* argv[])
 
     hideDisplays();
 
-    // For the picture's fonts and the framework's shared objects; the plug-in runs its own.
+    // For the picture's fonts and JUCE's shared objects; the plug-in runs its own.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     try

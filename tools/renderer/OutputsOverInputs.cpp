@@ -1,6 +1,7 @@
 #include "OutputsOverInputs.h"
 
 #include "OutputDestination.h"
+#include "RenderFailure.h"
 
 #include <map>
 #include <optional>

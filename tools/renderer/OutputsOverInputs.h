@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenderFile.h"
+#include "RenderTarget.h"
 
 #include <vector>
 

@@ -18,23 +18,6 @@ namespace
 constexpr juce::uint32 quietMillis = 1000, redrawMillis = 100;
 constexpr int barWidth = 40;
 
-// A peak's level to a tenth of a decibel, and one beyond full scale, which clips in a file of
-// integer samples, with a plus and as many more decimals as it takes to show it above 0 dBFS.
-juce::String decibels (float peak)
-{
-    if (peak <= 0.0f)
-        return "-inf dBFS";
-
-    const auto level = juce::Decibels::gainToDecibels ((double) peak, -1000.0);
-    int decimals = 1;
-
-    // Six suffice for the float just above 1.
-    while (peak > 1.0f && decimals < 6 && std::round (level * std::pow (10.0, decimals)) == 0.0)
-        ++decimals;
-
-    return (peak > 1.0f ? "+" : "") + juce::String (level, decimals) + " dBFS";
-}
-
 // To two significant digits, so that a slow render does not read as no speed at all.
 juce::String speedOf (double timesRealTime)
 {
@@ -153,7 +136,7 @@ juce::String describe (const RenderSummary& summary)
     juce::StringArray peaks;
 
     for (size_t channel = 0; channel < summary.peaks.size(); ++channel)
-        peaks.add (channelName ((int) channel, (int) summary.peaks.size()) + " " + decibels (summary.peaks[channel]));
+        peaks.add (channelName ((int) channel, (int) summary.peaks.size()) + " " + peakLevel (summary.peaks[channel]));
 
     const auto tail = summary.tailSeconds     ? juce::String (*summary.tailSeconds) + " s tail"
                       : summary.stillSounding ? "still sounding " + juce::String (longestTailSeconds) + " s after the last event"
@@ -179,22 +162,6 @@ juce::String describe (const RenderSummary& summary)
         line << "; " << summary.onsets << kept;
 
     return line;
-}
-
-juce::String clippingWarning (const RenderSummary& summary)
-{
-    if (summary.clippedSamples == 0)
-        return {};
-
-    const auto peak = *std::max_element (summary.peaks.begin(), summary.peaks.end());
-    const auto peakDecibels = juce::Decibels::gainToDecibels (peak, -1000.0f);
-
-    // The gain, in the tenths of a decibel the option takes, that brings the peak to full scale.
-    const auto inRange = std::floor ((summary.gainDecibels - peakDecibels) * 10.0) / 10.0;
-
-    const auto one = summary.clippedSamples == 1;
-    return summary.output + ": " + juce::String (summary.clippedSamples) + (one ? " sample" : " samples") + " clipped, the peak at "
-           + decibels (peak) + "; --gain " + juce::String (inRange, 1) + (one ? " keeps it" : " keeps them") + " in range";
 }
 
 void report (const RenderSummary& summary, std::ostream& summaryStream)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RenderSummary.h"
+
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
@@ -12,7 +14,7 @@
 
 namespace quintarelo::render
 {
-// Where a progress bar is drawn and the clock it keeps its time by: stderr and the framework's
+// Where a progress bar is drawn and the clock it keeps its time by: stderr and JUCE's
 // millisecond counter, or what a test sets.
 struct ProgressTerminal
 {
@@ -74,35 +76,11 @@ private:
     std::thread thread;
 };
 
-struct RenderSummary
-{
-    juce::String output;          // how messages name it
-    bool skipped = false;         // every output there already, kept as --skip-existing asks
-    juce::String picture, onsets; // how messages name them, where they were asked for
-    // Where only some outputs were there and kept: the render wrote the others.
-    bool outputKept = false, pictureKept = false, onsetsKept = false;
-    juce::int64 numFrames = 0;
-    std::optional<double> tailSeconds; // the fixed tail asked for; none: until the instrument fell silent
-    bool stillSounding = false;        // not silent by the longest tail, where the render ended
-    double sampleRate = 0.0;
-    int bits = 0;
-    bool flac = false;
-    std::vector<float> peaks;       // linear, per channel
-    juce::int64 clippedSamples = 0; // beyond full scale, in a file of integer samples
-    double gainDecibels = 0.0;
-    juce::int64 droppedNotes = 0; // by the General MIDI map
-    double renderSeconds = 0.0;
-    juce::StringArray warnings; // each a line for stderr after "warning: "
-};
-
 // One line: length, format, the tail after the last event, peak level in dBFS per channel, the
 // notes a note map dropped, how many times faster than real time (for at least 0.05 s of audio
 // rendered in a time the clock could measure); or that the outputs were kept, or which were kept
 // and which written.
 juce::String describe (const RenderSummary& summary);
-
-// The warning for a file whose samples clipped, empty when none did.
-juce::String clippingWarning (const RenderSummary& summary);
 
 // The summary's line for stdout, or for stderr where stdout carries the output, and its warnings
 // for stderr.

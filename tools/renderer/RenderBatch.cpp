@@ -1,8 +1,11 @@
 #include "RenderBatch.h"
 
+#include "AtomicOutputFile.h"
 #include "InputList.h"
 #include "KeptOutputs.h"
 #include "OutputsOverInputs.h"
+#include "ProgressAndSummary.h"
+#include "RenderFailure.h"
 #include "RenderFile.h"
 
 #include <atomic>
@@ -15,6 +18,9 @@
 
 namespace quintarelo::render
 {
+// Every job of the largest batch writes its WAV file and its picture under hidden names at once.
+static_assert (2 * maxRenderJobs <= mostFilesWrittenAtOnce);
+
 namespace
 {
 // "A and B would both", or "A, B and C would all", be rendered into the output.
@@ -164,7 +170,7 @@ int renderBatch (InstrumentSource& instruments, const RenderOptions& options)
     std::condition_variable oneFinished;
 
     const auto work = [&] {
-        std::unique_ptr<Vst3Instrument> instrument;
+        std::unique_ptr<vst3host::Vst3Instrument> instrument;
         ChunkedConsumer writing (writeBesidePlaying);
 
         for (size_t i; (i = nextTarget++) < targets.size();)

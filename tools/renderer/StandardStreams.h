@@ -4,9 +4,9 @@ namespace quintarelo::render
 {
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, read-only for standard
 // input and write-only for the others, and remembers which were: a closed one would go to the
-// next file the process opens, and the framework opens sockets and pipes as it starts, so that
+// next file the process opens, and JUCE opens sockets and pipes as it starts, so that
 // what was meant for standard output would go into one of those. Call it first in main, before
-// any thread starts and before the framework starts. False when /dev/null cannot be opened.
+// any thread starts and before JUCE starts. False when /dev/null cannot be opened.
 bool openClosedStandardStreams();
 
 // Whether the descriptor, 0, 1 or 2, was closed when the process started.

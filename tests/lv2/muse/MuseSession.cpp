@@ -184,7 +184,7 @@ std::unique_ptr<juce::XmlElement> configurationOf (const Song& song, const juce:
 
 bool writeXml (const juce::XmlElement& xml, const juce::File& file)
 {
-    // MusE's reader stops at the carriage return of the framework's line ends.
+    // MusE's reader stops at the carriage return of JUCE's line ends.
     juce::XmlElement::TextFormat format;
     format.newLineChars = "\n";
 
