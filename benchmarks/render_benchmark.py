@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Time quintarelo-render as a user runs it, against the processor's own processBlock and against
-the renderer as it was before it hosted the bundle itself, all in one run.
+the renderer as it was before it hosted the bundle itself, and the Python module against both the
+program and decoding FLAC, all in one run.
 
-  python3 benchmarks/render_benchmark.py [--build DIR] [--baseline COMMIT] [--repeat N] [--parallel JOBS]
+  /usr/bin/python3 benchmarks/render_benchmark.py [--build DIR] [--baseline COMMIT] [--repeat N] [--parallel JOBS]
+      [--python-only]
+
+The system's Python, for which the module is built, with Debian's NumPy and soundfile.
 
 It builds the renderer, the bundle and the in-process timer in DIR (build/tests), and the renderer
 and bundle of the baseline commit from `git archive` in build/render-baseline/COMMIT (once; later
@@ -18,6 +22,11 @@ runs reuse it), each with JOBS compilers at once (one per core by default). Then
   fluidsynth   the same dense file through fluidsynth and its GM sound font, when installed
   memory       the largest resident size of renders of 60 and 1200 seconds
   crowd        200,000 notes on one tick, with fixed blocks (--fixed-blocks) against the default
+  python       the demo groove and a dense 12-second file, each rendered in-process by
+               quintarelo.render, by a process of the program per file into a WAV or FLAC file
+               read back with soundfile, and decoded from the program's FLAC file by soundfile;
+               the module's first render in a process; 16 renders on four threads against 16 on
+               one (--python-only runs this alone)
 
 Each figure is the fastest of its repetitions (the machine is shared; the median is shown beside
 it). The ratios are the point: they are taken within the one run.
@@ -30,6 +39,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 from pathlib import Path
 
@@ -179,16 +189,111 @@ def crowded_tick(build_dir, scratch, repeat):
     ratio_line("fixed blocks against the default", fixed.fastest / default.fastest, "at most 3")
 
 
+def fastest_in_turn(functions, repeat):
+    """The fastest and median seconds of each function, called one after the other in each round."""
+    runs = [[] for _ in functions]
+    for _ in range(repeat):
+        for function, function_runs in zip(functions, runs):
+            start = time.perf_counter()
+            function()
+            function_runs.append(time.perf_counter() - start)
+    return [(min(r), statistics.median(r)) for r in runs]
+
+
+def python_module(build_dir, scratch, repeat):
+    """quintarelo.render in-process against a process of the program per file, each file read back
+    with soundfile, and against decoding the program's FLAC file; four threads against one."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    import numpy
+    import soundfile
+    sys.path.insert(0, str(build_dir / "tools/python"))
+    import quintarelo
+
+    dense = scratch / "dense12.mid"
+    write_dense(dense, 12)
+    bundle = str(build_dir / BUNDLE)
+    # The first render of a process opens the bundle; a forked child's opens it again, from a copy.
+    first = subprocess.run([sys.executable, "-c", textwrap.dedent('''
+        import os, sys, time
+        sys.path.insert(0, sys.argv[1])
+        import quintarelo
+        def timed():
+            start = time.perf_counter()
+            quintarelo.render(sys.argv[2], plugin=sys.argv[3])
+            return time.perf_counter() - start
+        print(timed(), timed())
+        for _ in range(5):
+            child = os.fork()
+            if child == 0:
+                print(timed(), timed(), flush=True)
+                os._exit(0)
+            os.waitpid(child, 0)
+        '''), str(build_dir / "tools/python"), str(ROOT / "tools/demo/demo-groove.mid"), bundle], check=True, capture_output=True, text=True).stdout
+    parent, *children = [[float(seconds) * 1000 for seconds in line.split()] for line in first.splitlines()]
+    print(f"\nthe Python module, fastest of {repeat} (median beside it)")
+    print(f"  the demo groove, a process's first render and its second      {parent[0]:6.1f} / {parent[1]:4.1f} ms")
+    print(f"  the same in a forked child, after the parent rendered (median) {statistics.median(c[0] for c in children):6.1f} / "
+          f"{statistics.median(c[1] for c in children):4.1f} ms")
+
+    for midi in (ROOT / "tools/demo/demo-groove.mid", dense):
+        wav, flac = scratch / "module.wav", scratch / "module.flac"
+        in_process = quintarelo.render(midi, plugin=bundle)
+        seconds = in_process.shape[1] / 44100
+
+        def through(output, *options):
+            def run():
+                run_once(render_command(build_dir, midi, output, options), [output])
+                return soundfile.read(str(output), dtype="float32", always_2d=True)[0]
+            return run
+
+        run_once(render_command(build_dir, midi, flac, ["--bits", "24"]), [flac])
+        module, program_wav, program_flac, decode = fastest_in_turn(
+            [lambda: quintarelo.render(midi, plugin=bundle), through(wav, "--bits", "32"), through(flac, "--bits", "24"),
+             lambda: soundfile.read(str(flac), dtype="float32", always_2d=True)], repeat)
+        assert numpy.array_equal(through(wav, "--bits", "32")().T, in_process)
+
+        def line(name, timing):
+            print(f"  {name:<52} {timing[0] * 1000:8.2f} ms (median {timing[1] * 1000:7.2f})")
+
+        print(f"{midi.name}, {seconds:.1f} s rendered")
+        line("quintarelo.render, in-process", module)
+        line("a process of the program, --bits 32 WAV read back", program_wav)
+        line("a process of the program, 24-bit FLAC read back", program_flac)
+        line("soundfile decoding that FLAC file", decode)
+        ratio_line("program per file (WAV) against the module", program_wav[0] / module[0], "at least 2")
+        ratio_line("decoding FLAC against the module", decode[0] / module[0], "above 1")
+
+    renders = 16
+    with ThreadPoolExecutor(4) as pool:
+        list(pool.map(lambda _: quintarelo.render(dense, plugin=bundle), range(4)))  # each thread's instance made
+        one, four = fastest_in_turn([lambda: [quintarelo.render(dense, plugin=bundle) for _ in range(renders)],
+                                     lambda: list(pool.map(lambda _: quintarelo.render(dense, plugin=bundle), range(renders)))],
+                                    max(2, repeat // 2))
+    print(f"{renders} renders of {dense.name} on {cores()} cores")
+    print(f"  one thread                                           {one[0] * 1000:8.1f} ms (median {one[1] * 1000:7.1f})")
+    print(f"  four threads                                         {four[0] * 1000:8.1f} ms (median {four[1] * 1000:7.1f})")
+    ratio_line("four threads' speed against one's", one[0] / four[0], "well above 1, at most 4")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build/tests")
     parser.add_argument("--baseline", default=DEFAULT_BASELINE)
     parser.add_argument("--repeat", type=int, default=7)
     parser.add_argument("--parallel", type=int, default=cores())
+    parser.add_argument("--python-only", action="store_true", help="time only the Python module")
     args = parser.parse_args()
 
+    if args.python_only:
+        build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_python"], [ROOT], args.parallel)
+        with tempfile.TemporaryDirectory(prefix="quintarelo-render-benchmark-") as scratch:
+            print(f"on {cores()} cores")
+            python_module(args.build, Path(scratch), args.repeat * 3)
+        return
+
     print(f"building in {args.build} and the baseline {args.baseline} ...", flush=True)
-    build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_render_engine_time"], [ROOT], args.parallel)
+    build(args.build, ["quintarelo-render", "Quintarelo_VST3", "quintarelo_render_engine_time", "quintarelo_python"], [ROOT], args.parallel)
     before = baseline_build(args.baseline, args.parallel)
     now = args.build
 
@@ -270,6 +375,7 @@ def main():
             ratio_line("fluidsynth's dense render against this renderer's", fluid.fastest / dense_now.fastest, "-")
         ratio_line("memory at 1200 s against 60 s", long_now.memory / dense_now.memory, "flat: 1.0")
         crowded_tick(now, scratch, repeat)
+        python_module(now, scratch, repeat * 3)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The release tests: builds the Debian package, installs it in fresh Debian 12 and Debian 13 roots
-# next to each release's Ardour, whose VST 3 scanner must index the instrument in /usr/lib/vst3
-# and whose LV2 host must render a groove through the LV2 bundle in /usr/lib/lv2; in Debian 13 it
-# also renders through the installed VST 3 bundle with the packaged renderer, and builds the
-# project from source there, whose LV2 bundle in ~/.lv2 renders in Ardour too. Each render is
-# checked against the engine model bit for bit. Needs root (through sudo when run as a user) and
-# the Debian package archive. The roots' base systems and downloaded packages are kept in root's
-# ~/.cache/quintarelo/debian-roots.
-# usage: debian-roots-test.sh [--package PACKAGE.deb]
+# The release tests: builds the Debian packages, installs them in fresh Debian 12 and Debian 13
+# roots next to each release's Ardour, whose VST 3 scanner must index the instrument in
+# /usr/lib/vst3 and whose LV2 host must render a groove through the LV2 bundle in /usr/lib/lv2;
+# each renders through the installed VST 3 bundle with the packaged renderer, and Debian 12 through
+# the packaged Python module too, whose package apt must refuse beside Debian 13's Python. It
+# builds the project from source in Debian 13, whose LV2 bundle in ~/.lv2 renders in Ardour too and
+# whose Python module renders for that Python. Each render is checked against the engine model bit
+# for bit. Needs root (through sudo when run as a user) and the Debian package archive. The roots'
+# base systems and downloaded packages are kept in root's ~/.cache/quintarelo/debian-roots.
+# usage: debian-roots-test.sh [--package PACKAGE.deb]   (python3-quintarelo's package beside it)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -46,6 +47,7 @@ if [[ ${1:-} == --package ]]; then
 else
     package="$root/$("$root/scripts/package.sh" | tail -n 1)"
 fi
+python_package=$(dirname "$package")/python3-$(basename "$package")
 
 # root_test SCRIPT ARGUMENTS...: runs one of the tests' scripts as root and says how long it took.
 # Called where a failure is handled (after ||), where set -e stops nothing inside it: the status
@@ -60,13 +62,13 @@ root_test() {
 # The Debian 12 root waits mostly on downloads and dpkg, so it runs beside the Debian 13 ones.
 bookworm_log="$root/build/debian-roots-bookworm.log"
 mkdir -p "$root/build"
-root_test install_test.sh bookworm "$package" "$groove_check" >"$bookworm_log" 2>&1 &
+root_test install_test.sh bookworm "$package" "$python_package" "$groove_check" "$checker" >"$bookworm_log" 2>&1 &
 bookworm=$!
 
 # A failure still waits for the Debian 12 root, which cleans up after itself.
 status=0
-root_test install_test.sh trixie "$package" "$groove_check" "$checker" || status=$?
-[[ $status -ne 0 ]] || root_test source_build_test.sh trixie "$groove_check" || status=$?
+root_test install_test.sh trixie "$package" "$python_package" "$groove_check" "$checker" || status=$?
+[[ $status -ne 0 ]] || root_test source_build_test.sh trixie "$groove_check" "$checker" || status=$?
 
 bookworm_status=0
 wait "$bookworm" || bookworm_status=$?

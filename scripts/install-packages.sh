@@ -28,6 +28,9 @@ done
 # against too.
 packages=(cmake g++ make pkg-config patch fonts-dejavu-core fontconfig-config libcli11-dev help2man libsndfile1-dev
           libpng-dev zlib1g-dev)
+# The Python module is built with pybind11 for the system's Python 3, against its headers, and
+# returns NumPy arrays.
+packages+=(pybind11-dev python3-dev python3-numpy)
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -52,8 +55,10 @@ if [[ $testing == true ]]; then
     packages+=(libgtest-dev libbenchmark-dev ardour xvfb xauth libx11-dev)
     # The test command first checks the C++ files' layout.
     packages+=(clang-format)
-    # The check for processes a suite leaves running is a Python 3 script.
-    packages+=(python3)
+    # The check for processes a suite leaves running is a Python 3 script. The Python module's
+    # tests decode the renderer's WAV files with soundfile and run the module in a PyTorch
+    # DataLoader's workers.
+    packages+=(python3 python3-soundfile python3-torch)
     # The renderer's FLAC files are decoded, and their headers read, by the reference tools
     # rather than by the library that wrote them.
     packages+=(flac)

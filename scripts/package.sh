@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds a Release of the two bundles and the renderer and makes the Debian package of it with CPack
-# (packaging/CMakeLists.txt); prints lintian's findings, then the package's path, relative to the
-# project's root, as the last line. The same commit gives the same bytes, whatever the tree's path
+# Builds a Release of the two bundles, the renderer and the Python module and makes the Debian
+# packages of it with CPack (packaging/CMakeLists.txt): quintarelo, and python3-quintarelo for the
+# module; prints lintian's findings, then the module's package's path and the instrument's, relative
+# to the project's root, the instrument's as the last line. The same commit gives the same bytes, whatever the tree's path
 # and whatever was built in it before: the build stamps everything with the changelog's time.
 # With --arch arm64, cross-builds the arm64 tree (the arm64 preset, in build/arm64) and packages
 # that. With --arch windows, cross-builds the VST 3 bundle for Windows x64 (the windows preset, in
@@ -43,7 +44,12 @@ fi
 package=${build#"$root"/}/quintarelo_1.0.0_$arch.deb
 cpack --config "$build/CPackConfig.cmake" -B "$build" >/dev/null
 
-# Lintian warns against running as root, which changes nothing in what it finds.
-lintian --display-info "$root/$package" 2>&1 | grep -v "running with root privileges" || true
+# The module is built for this machine's Python only: a cross-built tree has none.
+packages=("$package")
+python_package=${build#"$root"/}/python3-quintarelo_1.0.0_$arch.deb
+[[ ! -f $root/$python_package ]] || packages=("$python_package" "$package")
 
-echo "$package"
+# Lintian warns against running as root, which changes nothing in what it finds.
+(cd "$root" && lintian --display-info "${packages[@]}" 2>&1 | grep -v "running with root privileges" || true)
+
+printf '%s\n' "${packages[@]}"

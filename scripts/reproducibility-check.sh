@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks that the package is reproducible: clones the current commit (what is committed, not the
+# Checks that the packages are reproducible: clones the current commit (what is committed, not the
 # working tree) into two folders of different paths, runs the README's main command,
-# scripts/build-and-install.sh, in the first (for the amd64 package, whose tree that command
-# builds), then scripts/package.sh in both, and compares the two
-# packages byte for byte. Prints the time each step took and, when they differ, which files do.
+# scripts/build-and-install.sh, in the first (for the amd64 packages, whose tree that command
+# builds), then scripts/package.sh in both, and compares each package of one with the same
+# package of the other byte for byte (the instrument's and, where the tree builds the Python
+# module, its package). Prints the time each step took and, when they differ, which files do.
 # The clones' home folder, where the main command installs the bundles, is one of their own; both
 # are removed afterwards, with it. With --arch arm64, the packages compared are the arm64 ones; with
 # --arch windows, the Windows bundle's zips.
@@ -46,22 +47,27 @@ fi
 HOME=$work/home timed bash "$first/scripts/package.sh" "${package_options[@]}"
 HOME=$work/home timed bash "$second/scripts/package.sh" "${package_options[@]}"
 
-# The package's path in each clone, the last line package.sh prints.
-deb=$(tail -n 1 "$work/step.log")
+# The packages' paths in each clone, which package.sh prints last, one a line.
+mapfile -t packages < <(grep -E '^build/[^ ]+\.(deb|zip)$' "$work/step.log")
+[[ ${#packages[@]} -gt 0 ]] || { echo "FAIL: package.sh named no package" >&2; exit 1; }
 
-if ! cmp -s "$first/$deb" "$second/$deb"; then
-    for clone in "$first" "$second"; do
-        if [[ $deb == *.zip ]]; then
-            python3 -m zipfile -e "$clone/$deb" "$clone/unpacked"
-        else
-            dpkg-deb -R "$clone/$deb" "$clone/unpacked"
-        fi
-    done
-    echo "FAIL: the two packages differ; these files in them:" >&2
-    (cd "$first/unpacked" && find . -type f -print0 | sort -z | while IFS= read -r -d '' file; do
-        cmp -s "$file" "$second/unpacked/$file" || echo "    $file" >&2
-    done)
-    exit 1
-fi
+for deb in "${packages[@]}"; do
+    if ! cmp -s "$first/$deb" "$second/$deb"; then
+        for clone in "$first" "$second"; do
+            if [[ $deb == *.zip ]]; then
+                python3 -m zipfile -e "$clone/$deb" "$clone/unpacked"
+            else
+                dpkg-deb -R "$clone/$deb" "$clone/unpacked"
+            fi
+        done
+        echo "FAIL: the two packages $deb differ; these files in them:" >&2
+        (cd "$first/unpacked" && find . -type f -print0 | sort -z | while IFS= read -r -d '' file; do
+            cmp -s "$file" "$second/unpacked/$file" || echo "    $file" >&2
+        done)
+        exit 1
+    fi
 
-echo "PASS: the same package, $(stat -c %s "$first/$deb") bytes, in $(( SECONDS - started )) s"
+    echo "PASS: the same package $deb, $(stat -c %s "$first/$deb") bytes"
+done
+
+echo "PASS: $(( SECONDS - started )) s"

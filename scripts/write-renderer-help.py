@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes what the installed renderer's --help prints into docs/renderer.md, between the two
 marker lines there, so that the guide lists the options in the words of the one description of
-them, the renderer's own (tools/renderer/RenderOptions.cpp), as the man page does.
+them, the renderer's own (tools/renderer/CommandLine.cpp), as the man page does.
 
 usage: write-renderer-help.py [--check] RENDERER
 

@@ -128,3 +128,18 @@ remove_root() {
     fi
     rm -rf --one-file-system "$dir"
 }
+
+# check_module_in_root DIR RENDER_CHECKER: the system's Python 3 in the root imports quintarelo and
+# renders a groove bit for bit as the root's quintarelo-render does with --bits 32 (the first on
+# the PATH of a login shell, ~/.local/bin before /usr/bin), whose file the render checker then
+# finds bit for bit the engine model's.
+check_module_in_root() {
+    local dir=$1 checker=$2
+    "$checker" write-groove "$dir/tmp/module-groove.mid"
+    cp "$roots_project/tests/debian-roots/module_render_check.py" "$dir/tmp/"
+    in_root "$dir" "cd /tmp && PATH=/root/.local/bin:\$PATH quintarelo-render --quiet --bits 32 module-groove.mid module-groove.wav" ||
+        fail "quintarelo-render failed in $dir"
+    "$checker" compare "$dir/tmp/module-groove.wav" || fail "the renderer's groove in $dir is not the engine model's"
+    in_root "$dir" "cd /tmp && /usr/bin/python3 module_render_check.py module-groove.mid module-groove.wav" ||
+        fail "the system's Python 3 in $dir did not render the groove through quintarelo as the renderer does"
+}

@@ -3,16 +3,19 @@
 # there would: the README's main command must stop at once and say what to do, and its
 # --fetch-juce form must build, install and play the instrument. Ardour's VST 3 scanner then checks
 # the VST 3 bundle it installed, and Ardour's LV2 host renders a groove through the LV2 one, which
-# the groove check finds bit for bit the engine model's.
-# usage: source_build_test.sh SUITE GROOVE_CHECK
+# the groove check finds bit for bit the engine model's. The Python module it built for the
+# release's own Python, imported by /usr/bin/python3 from the user's site-packages, renders a groove
+# as the installed renderer does, whose file the render checker finds bit for bit the model's.
+# usage: source_build_test.sh SUITE GROOVE_CHECK RENDER_CHECKER
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/roots.sh"
 in_own_mount_namespace "$@"
 
-usage="usage: source_build_test.sh SUITE GROOVE_CHECK"
+usage="usage: source_build_test.sh SUITE GROOVE_CHECK RENDER_CHECKER"
 suite=${1:?$usage}
 groove_check=$(realpath "${2:?$usage}")
+checker=$(realpath "${3:?$usage}")
 start_root "$suite" source
 
 # The working tree as it stands, less what git ignores (the build folders among it).
@@ -42,6 +45,10 @@ for path in .vst3/Quintarelo.vst3/Contents/x86_64-linux/Quintarelo.so .lv2/Quint
     [[ -f $dir/root/$path ]] || fail "the main command installed no ~/$path"
 done
 [[ -s $dir/src/build/release/demo/demo-groove.wav ]] || fail "no demo render"
+
+site=$(in_root "$dir" "/usr/bin/python3 -m site --user-site")
+[[ -n $(find "$dir$site" -maxdepth 1 -name 'quintarelo.*.so' 2>/dev/null) ]] || fail "the main command installed no Python module into $site"
+check_module_in_root "$dir" "$checker"
 
 # The renderer and its man page, where a login shell's PATH leads man.
 install_in_root "$dir" man-db

@@ -26,6 +26,7 @@ DOCS = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
 # Neither built nor installed by the project: the path, and what makes it.
 MADE_ELSEWHERE = {
     "build/release/quintarelo_1.0.0_amd64.deb": "scripts/package.sh",
+    "build/release/python3-quintarelo_1.0.0_amd64.deb": "scripts/package.sh",
     "build/arm64/quintarelo_1.0.0_arm64.deb": "scripts/package.sh --arch arm64",
     "build/windows/Quintarelo-1.0.0-windows-x64.zip": "scripts/package.sh --arch windows",
     "build/fuzz/corpus": "scripts/fuzz.sh",
@@ -48,6 +49,7 @@ MADE_ELSEWHERE = {
     "~/.cache/quintarelo/debian-roots": "scripts/debian-roots-test.sh",
     "~/.profile": "Debian, for each user",
     "/usr/bin/time": "Debian's time package",
+    "/usr/bin/python3": "Debian's python3 package, the Python the module is built for",
 }
 
 # A path as the docs write them: in backticks, in commands and in prose.

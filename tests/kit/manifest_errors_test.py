@@ -26,6 +26,8 @@ cases = [
      "9   tom1.wav          tom1         48  128", "'128' is no MIDI key"),
     ("a key that is not a number", "9   tom1.wav          tom1         48  50",
      "9   tom1.wav          tom1         48  50x", "'50x' is no MIDI key"),
+    ("a drum name that a string literal cannot hold", "7   share-drum.wav    snare        38  40",
+     '7   share-drum.wav    sn"are       38  40', "'sn\"are' is no drum name"),
     ("a slot without a key", "11  clap.wav          clap         39",
      "11  clap.wav          clap", "no General MIDI key for slot 11"),
     ("a slot out of its place", "10  tom2.wav          tom2         45  47",

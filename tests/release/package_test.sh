@@ -8,7 +8,11 @@
 # /usr/lib/vst3, then in that order; where strace cannot trace, that is left out and the test
 # skipped. The package is for the Debian architecture given, its VST 3 library in the bundle's
 # folder for the processor given (x86_64, aarch64). Another processor's renderer runs under the
-# emulator given, which strace then traces with it.
+# emulator given, which strace then traces with it. Where QUINTARELO_PYTHON names the Python the
+# build's module is for, the package python3-quintarelo is checked too: its files, its Depends on
+# that Python and NumPy, and its module imported by that Python from the package's tree, rendering
+# with the bundle in ~/.vst3 what the packaged renderer renders, and looking for no bundle anywhere
+# else.
 set -euo pipefail
 
 usage="usage: package_test.sh BUILD-DIR SOURCE-ROOT DEBIAN-ARCHITECTURE PROCESSOR [EMULATOR AND ITS ARGUMENTS]"
@@ -34,8 +38,16 @@ for copy in first second; do
 done
 
 deb=$scratch/first/quintarelo_1.0.0_${architecture}.deb
-cmp -s "$deb" "$scratch/second/quintarelo_1.0.0_${architecture}.deb" || fail "two packages of the same build differ"
-echo "package: $(stat -c %s "$deb") bytes"
+python_deb=$scratch/first/python3-quintarelo_1.0.0_${architecture}.deb
+python=${QUINTARELO_PYTHON:-}
+packages=("$deb")
+[[ -z $python ]] || packages+=("$python_deb")
+
+for package in "${packages[@]}"; do
+    cmp -s "$package" "$scratch/second/$(basename "$package")" || fail "two packages $(basename "$package") of the same build differ"
+    echo "package $(basename "$package"): $(stat -c %s "$package") bytes"
+done
+[[ -n $python || ! -e $python_deb ]] || fail "a build without the Python module made $(basename "$python_deb")"
 
 # mode, owner and path of every file, and nothing else
 expected=(
@@ -108,8 +120,40 @@ done
 
 ! grep -rlF -e "$root" -e "$build" "$tree" || fail "the files above hold the path of the source or the build folder"
 
+if [[ -n $python ]]; then
+    # The module's package: the module where Debian's Python 3 looks, and its documents.
+    version=$("$python" -c 'import sys; print(f"{sys.version_info.major}.{sys.version_info.minor}")')
+    tag=$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+    module=usr/lib/python3/dist-packages/quintarelo$tag
+    expected=("-rw-r--r-- root/root ./$module"
+              "-rw-r--r-- root/root ./usr/share/doc/python3-quintarelo/changelog.gz"
+              "-rw-r--r-- root/root ./usr/share/doc/python3-quintarelo/copyright")
+    files=$(dpkg-deb -c "$python_deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
+    [[ $files == "$(printf '%s\n' "${expected[@]}" | sort)" ]] || fail "python3-quintarelo's files differ: $files"
+
+    control=$(dpkg-deb -f "$python_deb" Package Version Architecture Section Recommends)
+    [[ $control == $'Package: python3-quintarelo\nVersion: 1.0.0\nArchitecture: '"$architecture"$'\nSection: python\nRecommends: quintarelo (= 1.0.0)' ]] ||
+        fail "python3-quintarelo's control fields are: $control"
+
+    # The Python it was built for and no other, NumPy, and the libraries the module needs.
+    depends=$(dpkg-deb -f "$python_deb" Depends)
+    echo "python3-quintarelo Depends: $depends"
+    next="${version%.*}.$(( ${version#*.} + 1 ))"
+    [[ $depends == "python3 (>= $version~), python3 (<< $next), python3-numpy, "* ]] ||
+        fail "python3-quintarelo does not depend on Python $version alone and NumPy: $depends"
+    mapfile -t depended < <(tr ',' '\n' <<<"${depends#*python3-numpy, }" | awk 'NF { print $1 }')
+    for package in "${depended[@]}"; do
+        [[ " libc6 libgcc-s1 libstdc++6 zlib1g " == *" $package "* ]] || fail "python3-quintarelo depends on $package"
+    done
+
+    python_tree=$scratch/python-tree
+    dpkg-deb -x "$python_deb" "$python_tree"
+    ! readelf -S "$python_tree/$module" | grep -q '\.symtab' || fail "$module is not stripped"
+    ! grep -rlF -e "$root" -e "$build" "$python_tree" || fail "python3-quintarelo holds the path of the source or the build folder"
+fi
+
 if command -v lintian >/dev/null; then
-    findings=$(lintian "$deb" 2>&1 | grep -v "running with root privileges" || true)
+    findings=$(lintian "${packages[@]}" 2>&1 | grep -v "running with root privileges" || true)
     grep -E '^[EW]: ' <<<"$findings" && fail "lintian reports errors or warnings"
 else
     fail "lintian is not installed (scripts/install-packages.sh --tests installs it)"
@@ -148,6 +192,22 @@ else
     mapfile -t searched < <(grep -oE "\"($home/.vst3|/usr/lib/vst3)/Quintarelo.vst3\"" alone.log | tr -d '"' | awk '!seen[$0]++')
     [[ ${searched[*]} == "$home/.vst3/Quintarelo.vst3 /usr/lib/vst3/Quintarelo.vst3" ]] ||
         fail "with no bundle in ~/.vst3, the packaged renderer looked for one in: ${searched[*]:-nothing} (not ~/.vst3, then /usr/lib/vst3)"
+
+    if [[ -n $python ]]; then
+        # The packaged module, imported by the system's Python from the package's tree, plays the
+        # bundle in ~/.vst3 as the packaged renderer does, and looks for no other.
+        HOME=$home run_traced users-float.log "${emulator[@]}" "$renderer" --quiet --bits 32 groove.mid users-float.wav ||
+            fail "the packaged renderer failed to render floats"
+        HOME=$home PYTHONPATH=$python_tree/usr/lib/python3/dist-packages run_traced module.log "$python" -c "
+import numpy, quintarelo, soundfile
+samples, _ = soundfile.read('users-float.wav', dtype='float32', always_2d=True)
+assert quintarelo.__file__.startswith('$python_tree/'), quintarelo.__file__
+assert numpy.array_equal(quintarelo.render('groove.mid'), samples.T), 'the module renders other samples than the renderer'
+" || fail "the packaged module did not render what the packaged renderer renders"
+        ! traced_paths module.log | grep -F -e "$root" -e "$build" || fail "the packaged module looked into the source or build folder (above)"
+        ! traced_paths module.log | grep -F .vst3 | grep -v -e "^$home/.vst3/Quintarelo.vst3" -e "^/usr/lib/vst3/Quintarelo.vst3" ||
+            fail "the packaged module looked for a bundle outside ~/.vst3 and /usr/lib/vst3 (above)"
+    fi
 fi
 
 finish

@@ -2,8 +2,8 @@
 //   BinaryData.h          declarations of every exported symbol
 //   BinaryData.cpp        the name tables and the two lookup functions
 //   BinaryData1.cpp ...   one unit per resource, holding its bytes
-//   KitSlots.h            the resource each slot of the processor's sample table plays, and
-//                         the General MIDI percussion keys that play each slot's drum
+//   KitSlots.h            the resource each slot of the processor's sample table plays, its
+//                         drum's name, and the General MIDI percussion keys that play the drum
 //
 // usage: generate_binary_data MANIFEST RESOURCE_DIR OUTPUT_DIR
 // The manifest lists the slots in order, one a line: slot number, file name, drum name, the
@@ -101,6 +101,7 @@ constexpr size_t numSlots = 12;
 struct Slot
 {
     std::string file;
+    std::string drum;
     std::vector<int> generalMidiKeys; // the key the drum was recorded from, then its kin
 };
 
@@ -126,12 +127,20 @@ std::vector<Slot> readManifest (const std::string& path, std::string& problem)
 
         std::istringstream fields (line);
         long number = -1;
-        std::string drum;
         Slot slot;
 
-        if (! (fields >> number >> slot.file >> drum) || number != (long) slots.size())
+        if (! (fields >> number >> slot.file >> slot.drum) || number != (long) slots.size())
         {
             problem = path + ": expected slot " + std::to_string (slots.size()) + ", a file and a drum name in '" + line + "'";
+            return {};
+        }
+
+        // Written into C++ as a string literal, and into the renderer's tables of onsets.
+        const auto isNameCharacter = [] (char c) { return std::islower ((unsigned char) c) || std::isdigit ((unsigned char) c) || c == '-'; };
+
+        if (! std::all_of (slot.drum.begin(), slot.drum.end(), isNameCharacter))
+        {
+            problem = path + ": '" + slot.drum + "' is no drum name (lower-case letters, digits and hyphens) in '" + line + "'";
             return {};
         }
 
@@ -311,6 +320,13 @@ std::string slotTable (const std::vector<Slot>& slots)
 
     for (const auto& slot : slots)
         out << "        \"" << resourceNameFor (slot.file) << "\",\n";
+
+    out << "    };\n\n"
+           "    // The drum each slot plays, as the manifest names it, in slot order.\n"
+           "    constexpr const char* drumNames[numSlots] =\n    {\n";
+
+    for (const auto& slot : slots)
+        out << "        \"" << slot.drum << "\",\n";
 
     out << "    };\n\n"
            "    // A General MIDI percussion key and the slot whose drum it plays.\n"

@@ -11,21 +11,18 @@
 
 namespace quintarelo::render
 {
-namespace
-{
-juce::MemoryBlock readAll (int descriptor, juce::int64 mostBytes)
+juce::MemoryBlock readWholeInput (int descriptor, juce::int64 mostBytes)
 {
     juce::MemoryBlock bytes;
     DescriptorInputStream stream (descriptor);
     stream.readIntoMemoryBlock (bytes, (ssize_t) mostBytes);
     return bytes;
 }
-} // namespace
 
 juce::MemoryBlock readWholeInput (const FileArgument& input, const juce::String& whatItHolds, juce::int64 mostBytes)
 {
     if (input.isStandardStream())
-        return readAll (STDIN_FILENO, mostBytes);
+        return readWholeInput (STDIN_FILENO, mostBytes);
 
     const auto name = input.name();
     const auto descriptor = ::open (input.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -39,6 +36,6 @@ juce::MemoryBlock readWholeInput (const FileArgument& input, const juce::String&
     if (::fstat (descriptor, &status) == 0 && S_ISDIR (status.st_mode))
         throw RenderFailure (name + ": is a folder, not " + whatItHolds);
 
-    return readAll (descriptor, mostBytes);
+    return readWholeInput (descriptor, mostBytes);
 }
 } // namespace quintarelo::render

@@ -8,4 +8,7 @@ namespace quintarelo::render
 // where that is given (not negative). Throws a RenderFailure, naming the input, when it is a
 // folder (not whatItHolds, as the line says), missing, or cannot be read.
 juce::MemoryBlock readWholeInput (const FileArgument& input, const juce::String& whatItHolds, juce::int64 mostBytes = -1);
+
+// The same of a descriptor open for reading, which stays open.
+juce::MemoryBlock readWholeInput (int descriptor, juce::int64 mostBytes = -1);
 } // namespace quintarelo::render

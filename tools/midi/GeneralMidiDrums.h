@@ -6,6 +6,13 @@
 
 namespace quintarelo::render
 {
+// Which instrument note a MIDI note plays.
+enum class NoteMap
+{
+    asWritten,  // every note as the file has it, on any channel
+    generalMidi // channel 10's General MIDI percussion keys on the drums recorded from them
+};
+
 // General MIDI puts its percussion on channel 10, one drum a key.
 constexpr int generalMidiPercussionChannel = 10;
 

@@ -206,6 +206,8 @@ juce::MemoryBlock readMidiInput (const FileArgument& input)
     return readWholeInput (input, "a MIDI file", (juce::int64) largestMidiFileBytes + 1);
 }
 
+juce::MemoryBlock readMidiInput (int descriptor) { return readWholeInput (descriptor, (juce::int64) largestMidiFileBytes + 1); }
+
 //==============================================================================
 MidiSchedule::MidiSchedule (const juce::File& file, int rate)
     : MidiSchedule (readMidiInput (FileArgument::toRead (file.getFullPathName().toStdString())), file.getFullPathName(), rate)

@@ -74,6 +74,9 @@ private:
 // RenderFailure, naming the input, when it cannot be read.
 juce::MemoryBlock readMidiInput (const FileArgument& input);
 
+// The same of a descriptor open for reading, which stays open.
+juce::MemoryBlock readMidiInput (int descriptor);
+
 class MidiSchedule::Reader
 {
 public:

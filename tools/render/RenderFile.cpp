@@ -4,17 +4,20 @@
 #include "FlacFileWriter.h"
 #include "GeneralMidiDrums.h"
 #include "MidiSchedule.h"
+#include "NoteOnsets.h"
 #include "OpenOutput.h"
 #include "PeakMeter.h"
+#include "PlaySchedule.h"
 #include "PngText.h"
 #include "RenderBlocks.h"
 #include "RenderFailure.h"
 #include "RenderRecord.h"
 #include "SpooledOutputFile.h"
-#include "Vst3Failure.h"
 #include "WavFileWriter.h"
 #include "WaveformPicture.h"
+#include "WholeInput.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace quintarelo::render
@@ -41,25 +44,6 @@ void writePicture (OutputFile& file, const WaveformPicture& picture, const Outpu
         throw RenderFailure (file.name() + ": the picture could not be written");
 }
 
-// Plays one block on the instance, its events at their offsets.
-void playOn (vst3host::Vst3Instrument& instrument, juce::AudioBuffer<float>& block, const BlockEvents& blockEvents)
-{
-    auto& events = instrument.getEvents();
-    events.events.clear();
-
-    for (const auto& event : blockEvents)
-        events.addMidi (event.message.getRawData(), event.message.getRawDataSize(), event.offset);
-
-    try
-    {
-        instrument.play (block);
-    }
-    catch (const vst3host::Vst3Failure& failure)
-    {
-        throw RenderFailure (failure.message);
-    }
-}
-
 // One output of the target, as checked before anything is read or written.
 struct PlannedOutput
 {
@@ -81,6 +65,18 @@ struct PlannedOutput
         return wanted ? openOutput (name, kind, options.force, expectedBytes) : nullptr;
     }
 };
+
+// A table of onsets has no record of the options it was made with, but the file's onsets cost
+// little to list again: --skip-existing keeps one only where it holds exactly what this run lists.
+void refuseOnsetsMadeOtherwise (const FileArgument& kept, const std::string& table)
+{
+    const auto there = readWholeInput (kept, "a table of onsets", (juce::int64) table.size() + 1);
+
+    if (there.getSize() != table.size() || std::memcmp (there.getData(), table.data(), table.size()) != 0)
+        throw RenderFailure (kept.name() + ": holds other onsets than this run's, of another file or other options: --skip-existing keeps only "
+                                           "outputs made with this run's options",
+                             usageExitStatus);
+}
 
 // Makes every output whole on the disk, then gives each its name: a failure on the way leaves
 // none of them, or says which it kept.
@@ -116,10 +112,14 @@ RenderSummary renderFile (InstrumentSource& instruments,
                           ChunkedConsumer& consumer,
                           const std::function<void (double fraction)>& progress)
 {
-    const PlannedOutput audio (target.output, options), pictured (target.picture, options);
+    const PlannedOutput audio (target.output, options), pictured (target.picture, options), listed (target.onsets, options);
+    const auto readSchedule = [&] { return MidiSchedule (readMidiInput (target.input), target.input.name(), options.sampleRate); };
 
-    if (! audio.wanted && ! pictured.wanted)
+    if (! audio.wanted && ! pictured.wanted && ! listed.wanted)
     {
+        if (target.onsets.isGiven())
+            refuseOnsetsMadeOtherwise (target.onsets, onsetsTable (noteOnsets (readSchedule(), options.noteMap), options.sampleRate));
+
         RenderSummary kept;
         kept.output = target.output.name();
         kept.skipped = true;
@@ -127,7 +127,11 @@ RenderSummary renderFile (InstrumentSource& instruments,
     }
 
     const auto sampleRate = (double) options.sampleRate;
-    const MidiSchedule schedule (readMidiInput (target.input), target.input.name(), options.sampleRate);
+    const auto schedule = readSchedule();
+    const auto onsets = target.onsets.isGiven() ? onsetsTable (noteOnsets (schedule, options.noteMap), options.sampleRate) : std::string();
+
+    if (target.onsets.isGiven() && ! listed.wanted)
+        refuseOnsetsMadeOtherwise (target.onsets, onsets);
 
     if (instrument == nullptr || ! instrument->restart())
         instrument = instruments.create();
@@ -145,6 +149,10 @@ RenderSummary renderFile (InstrumentSource& instruments,
     // A FLAC file's length is not known until it is written: no room is set aside for it.
     auto audioFile = audio.open (options, flac ? 0 : length.leastFrames * format.bytesPerFrame());
     const auto pictureFile = pictured.open (options, 0);
+    const auto onsetsFile = listed.open (options, (juce::int64) onsets.size());
+
+    if (onsetsFile != nullptr && ! onsetsFile->getStream().write (onsets.data(), onsets.size()))
+        throw RenderFailure (onsetsFile->name() + ": writing failed (is the disk full?)");
 
     // A stream gets its header first, which gives the length: one known only at the end of the
     // render is written into a file that can be gone back in first.
@@ -170,14 +178,6 @@ RenderSummary renderFile (InstrumentSource& instruments,
     PeakMeter meter (numChannels);
     juce::int64 framesDone = 0;
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    const auto gain = juce::Decibels::decibelsToGain ((float) options.gainDecibels, -1000.0f);
-
-    const auto play = [&] (juce::AudioBuffer<float>& block, const BlockEvents& blockEvents) {
-        playOn (*instrument, block, blockEvents);
-
-        if (options.gainDecibels != 0.0)
-            block.applyGain (gain);
-    };
 
     const auto consume = [&] (const juce::AudioBuffer<float>& block) {
         if (writer != nullptr && ! writer->write (block))
@@ -190,29 +190,16 @@ RenderSummary renderFile (InstrumentSource& instruments,
     };
 
     auto chunks = consumer.start (numChannels, consume, length.leastFrames);
-
-    auto events = schedule.read();
     DroppedNotes dropped;
-
-    const auto nextEvent = [&] (ScheduledEvent& event) {
-        while (events.next (event))
-            if (options.noteMap == NoteMap::asWritten || mapOntoGeneralMidiDrums (event.message, dropped))
-                return true;
-
-        return false;
-    };
-
-    // clang-format off
     const auto storage = [&chunks] (int numFrames) { return chunks.nextBlock (numFrames); };
-    const auto blockEnds = options.fixedBlocks ? BlockEnds::fixed : BlockEnds::atEvents;
 
     // Past the least length, the render is as good as done.
-    const auto rendered = renderBlocks (play, storage, numChannels, nextEvent, options.blockSize, blockEnds, length, [&] (const juce::AudioBuffer<float>& block)
-    {
+    const auto played = [&] (const juce::AudioBuffer<float>& block) {
         framesDone += block.getNumSamples();
         progress (framesDone < length.leastFrames ? (double) framesDone / (double) length.leastFrames : 1.0);
-    });
-    // clang-format on
+    };
+
+    const auto rendered = playSchedule (*instrument, schedule, options, storage, played, dropped);
 
     chunks.finish();
     const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
@@ -225,7 +212,7 @@ RenderSummary renderFile (InstrumentSource& instruments,
 
     std::vector<OutputFile*> outputs;
 
-    for (auto* file : { audioFile.get(), pictureFile.get() })
+    for (auto* file : { audioFile.get(), pictureFile.get(), onsetsFile.get() })
         if (file != nullptr)
             outputs.push_back (file);
 
@@ -236,6 +223,8 @@ RenderSummary renderFile (InstrumentSource& instruments,
     summary.picture = target.picture.isGiven() ? target.picture.name() : juce::String();
     summary.outputKept = ! audio.wanted;
     summary.pictureKept = target.picture.isGiven() && ! pictured.wanted;
+    summary.onsets = target.onsets.isGiven() ? target.onsets.name() : juce::String();
+    summary.onsetsKept = target.onsets.isGiven() && ! listed.wanted;
     summary.numFrames = rendered.numFrames;
     summary.tailSeconds = options.tailSeconds;
     summary.stillSounding = ! length.isFixed() && ! rendered.fellSilent;

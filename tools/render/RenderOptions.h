@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileArgument.h"
+#include "GeneralMidiDrums.h"
 #include "InputList.h"
 #include "RenderBlocks.h"
 
@@ -15,18 +16,22 @@ constexpr int maxRenderJobs = 256;
 // The most shares a batch's inputs can be split into.
 constexpr int maxShards = 1000000;
 
+// The values the options that take numbers accept, from low to high, both included: the command
+// line's and the Python module's.
+struct OptionRange
+{
+    double low, high;
+
+    bool holds (double value) const noexcept { return value >= low && value <= high; }
+};
+
+constexpr OptionRange sampleRates { 8000, 384000 }, blockSizes { 1, 16384 }, tailsInSeconds { 0, 600 }, gainsInDecibels { -60, 60 };
+
 // The kinds of file the audio is written as.
 enum class SampleFileFormat
 {
     wav,
     flac
-};
-
-// Which instrument note a MIDI note plays.
-enum class NoteMap
-{
-    asWritten,  // every note as the file has it, on any channel
-    generalMidi // channel 10's General MIDI percussion keys on the drums recorded from them
 };
 
 // One of N fixed shares of a batch's inputs: those at positions K, K + N, K + 2N… of the list.
@@ -38,15 +43,17 @@ struct Shard
 struct RenderOptions
 {
     FileArgument plugin;
-    FileArgument input, output, picture;
+    FileArgument input, output, picture, onsets;
 
-    // A batch: every input into NAME.wav (and NAME.png when pictures are wanted) in the folder.
+    // A batch: every input into NAME.wav (and NAME.png when pictures are wanted, NAME.tsv when
+    // onsets are) in the folder.
     std::vector<FileArgument> inputs;
     FileArgument outputFolder;
     // A list of further inputs, when given.
     FileArgument inputList;
     ListSeparator listSeparator = ListSeparator::newLine;
     bool picturesWanted = false;
+    bool onsetsWanted = false;
     int jobs = 0; // files rendered at once; 0 for one per core
     Shard shard;
 

@@ -10,11 +10,11 @@ namespace quintarelo::render
 // What a render made, for its summary line and its warnings.
 struct RenderSummary
 {
-    juce::String output;  // how messages name it
-    bool skipped = false; // every output there already, kept as --skip-existing asks
-    juce::String picture; // how messages name it, where one was asked for
+    juce::String output;          // how messages name it
+    bool skipped = false;         // every output there already, kept as --skip-existing asks
+    juce::String picture, onsets; // how messages name them, where they were asked for
     // Where only some outputs were there and kept: the render wrote the others.
-    bool outputKept = false, pictureKept = false;
+    bool outputKept = false, pictureKept = false, onsetsKept = false;
     juce::int64 numFrames = 0;
     std::optional<double> tailSeconds; // the fixed tail asked for; none: until the instrument fell silent
     bool stillSounding = false;        // not silent by the longest tail, where the render ended

@@ -20,10 +20,6 @@ namespace
 {
 [[noreturn]] void refuse (const juce::String& message) { throw RenderFailure (message, usageExitStatus); }
 
-// Relative to the user's home folder, and the system-wide one: where hosts look for VST 3 bundles.
-constexpr auto usersBundle = ".vst3/Quintarelo.vst3";
-constexpr auto systemBundle = "/usr/lib/vst3/Quintarelo.vst3";
-
 std::string text (double number) { return juce::String (number).toStdString(); }
 
 // Hand-written: CLI11 reads numbers as strtoll and strtold do, so it takes "0x2000", and "010" as
@@ -81,7 +77,7 @@ public:
 struct CommandLine
 {
     RenderOptions options;
-    std::string plugin, picture, outputFolder, format, map, inputList, shard;
+    std::string plugin, picture, onsets, outputFolder, format, map, inputList, shard;
     bool nulSeparated = false;
     double tailSeconds = 0.0;
     std::vector<std::string> files;
@@ -188,22 +184,22 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     };
 
     const auto numberOption = [&valueOption] (const std::string& name, auto& value, const std::string& description, const std::string& valueName,
-                                              double low, double high, const std::string& defaultValue) {
-        valueOption (name, value, description + ", " + text (low) + " to " + text (high) + " (default: " + defaultValue + ")", valueName)
+                                              OptionRange range, const std::string& defaultValue) {
+        valueOption (name, value, description + ", " + text (range.low) + " to " + text (range.high) + " (default: " + defaultValue + ")", valueName)
             ->transform (plainNumber (std::is_integral_v<std::remove_reference_t<decltype (value)>>))
-            ->check (within (low, high));
+            ->check (within (range.low, range.high));
     };
 
     const auto hostsFolders = "~/" + std::string (usersBundle) + (search.buildBundle ? ", else " : ",\nelse ") + systemBundle;
     valueOption ("--plugin", line.plugin,
                  "the instrument (default: " + (search.buildBundle ? "the Quintarelo bundle of the build,\nelse " + hostsFolders : hostsFolders) + ")",
                  "PATH.vst3");
-    numberOption ("--rate", options.sampleRate, "sample rate", "HZ", 8000, 384000, text (options.sampleRate));
-    numberOption ("--block", options.blockSize, "the most frames a processing block holds; blocks also end where events\nfall, so that each sounds at its own frame", "FRAMES", 1, 16384, text (options.blockSize));
+    numberOption ("--rate", options.sampleRate, "sample rate", "HZ", sampleRates, text (options.sampleRate));
+    numberOption ("--block", options.blockSize, "the most frames a processing block holds; blocks also end where events\nfall, so that each sounds at its own frame", "FRAMES", blockSizes, text (options.blockSize));
     app->add_flag ("--fixed-blocks", options.fixedBlocks,
                    "play blocks of --block frames each, every event at its offset in its block,\nas a host at that buffer size does")
         ->check (takesNoValue);
-    numberOption ("--tail", line.tailSeconds, "time rendered after the last MIDI event", "SECONDS", 0, 600,
+    numberOption ("--tail", line.tailSeconds, "time rendered after the last MIDI event", "SECONDS", tailsInSeconds,
                   "until\nthe instrument has been silent for " + text (silenceThatEndsARender) + " s, ending where the silence began,\nat most "
                       + text (longestTailSeconds) + " s");
 
@@ -215,7 +211,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
                  "the audio's format where no name says it: standard output, a FIFO or a\ncharacter device, and the files of --out-dir (default: wav)",
                  "wav|flac")
         ->check (CLI::IsMember (formatsByName).description (""));
-    numberOption ("--gain", options.gainDecibels, "gain applied to the output, in dB", "DB", -60, 60, "0");
+    numberOption ("--gain", options.gainDecibels, "gain applied to the output, in dB", "DB", gainsInDecibels, "0");
     valueOption ("--map", line.map,
                  "gm: play channel 10's General MIDI percussion keys on the drums recorded\nfrom them, and drop every other note (default: every note as written)",
                  "gm")
@@ -228,7 +224,14 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     else
         valueOption ("--picture", line.picture, picture, "OUT.png");
 
-    app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png) if they exist")->check (takesNoValue);
+    const std::string onsets = "also list where each note sounds and what it plays, as tab-separated values\n(with --out-dir: --onsets, into DIR/IN.tsv)";
+
+    if (batch)
+        app->add_flag ("--onsets", options.onsetsWanted, onsets)->check (takesNoValue);
+    else
+        valueOption ("--onsets", line.onsets, onsets, "OUT.tsv");
+
+    app->add_flag ("--force", options.force, "replace OUT.wav (and OUT.png, OUT.tsv) if they exist")->check (takesNoValue);
     app->add_flag ("--skip-existing", options.skipExisting, "keep the outputs that exist, made with these options, and write the\nothers, to resume a batch")->check (takesNoValue);
     app->add_flag ("--quiet", options.quiet, "print only errors and warnings: no summary lines, no progress bar")->check (takesNoValue);
     valueOption ("--out-dir", line.outputFolder, "render every IN.mid given into DIR, a folder that exists", "DIR");
@@ -239,7 +242,7 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
         ->check (takesNoValue);
     valueOption ("--shard", line.shard, "with --out-dir, render only the K-th of N fixed shares of the inputs\n(K from 0 to N - 1): those at K, K + N, K + 2N... in the list", "K/N")
         ->check (shareOfN());
-    numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", 1, maxRenderJobs, "one per core");
+    numberOption ("--jobs", options.jobs, "with --out-dir, files rendered at once", "N", { 1, maxRenderJobs }, "one per core");
 
     // Last, after the others in the text.
     app->set_version_flag ("-V,--version", versionLine().toStdString(), "print the version");
@@ -248,21 +251,6 @@ std::unique_ptr<CLI::App> makeParser (CommandLine& line, const PluginSearch& sea
     return app;
 }
 } // namespace
-
-juce::File PluginSearch::find() const
-{
-    const auto users = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (usersBundle);
-    juce::Array<juce::File> candidates { users, juce::File (systemBundle) };
-
-    if (buildBundle)
-        candidates.insert (0, *buildBundle);
-
-    for (const auto& bundle : candidates)
-        if (bundle.isDirectory())
-            return bundle;
-
-    return users;
-}
 
 juce::String usage (const PluginSearch& search)
 {
@@ -322,10 +310,16 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
     const auto batch = std::any_of (arguments.begin(), arguments.end(),
                                     [] (const auto& a) { return a == "--out-dir" || a.rfind ("--out-dir=", 0) == 0; });
 
-    // In a batch the word after --picture would be taken for an input; a picture's name is a mistake.
+    // In a batch the word after --picture or --onsets would be taken for an input; a file's name
+    // there is a mistake.
     for (size_t i = 0; batch && i + 1 < arguments.size(); ++i)
+    {
         if (arguments[i] == "--picture" && escapedName (arguments[i + 1]).endsWithIgnoreCase (".png"))
             refuse ("--picture takes no file name with --out-dir, where each picture is DIR/IN.png: " + escapedName (arguments[i + 1]));
+
+        if (arguments[i] == "--onsets" && escapedName (arguments[i + 1]).endsWithIgnoreCase (".tsv"))
+            refuse ("--onsets takes no file name with --out-dir, where each list is DIR/IN.tsv: " + escapedName (arguments[i + 1]));
+    }
 
     CommandLine line;
     const auto parser = makeParser (line, search, batch);
@@ -355,9 +349,7 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
 
     auto& options = line.options;
     const auto given = [&parser] (const std::string& name) { return parser->count (name) > 0; };
-    const auto found = search.find();
-    options.plugin = given ("--plugin") ? FileArgument::toRead (line.plugin)
-                                        : FileArgument::inFolder (found.getParentDirectory().getFullPathName().toStdString(), found.getFileName().toStdString());
+    options.plugin = given ("--plugin") ? FileArgument::toRead (line.plugin) : search.bundle();
 
     if (given ("--map"))
         options.noteMap = NoteMap::generalMidi;
@@ -413,9 +405,12 @@ RenderOptions parseOptions (const std::vector<std::string>& arguments, const Plu
         if (given ("--picture"))
             options.picture = outputArgument (line.picture);
 
+        if (given ("--onsets"))
+            options.onsets = outputArgument (line.onsets);
+
         refuseClosedStream (options.input, STDIN_FILENO);
 
-        for (const auto& output : { options.output, options.picture })
+        for (const auto& output : { options.output, options.picture, options.onsets })
             refuseClosedStream (output, STDOUT_FILENO);
     }
 

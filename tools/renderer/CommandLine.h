@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginSearch.h"
 #include "RenderFailure.h"
 #include "RenderOptions.h"
 
@@ -9,18 +10,6 @@
 
 namespace quintarelo::render
 {
-// Where the renderer looks for the instrument when no --plugin is given.
-struct PluginSearch
-{
-    // The bundle of the build tree the program runs from, where that tree lays it out; none for the
-    // program that is installed, which looks only where hosts look.
-    std::optional<juce::File> buildBundle;
-
-    // The first that exists of the build's bundle, ~/.vst3/Quintarelo.vst3 and
-    // /usr/lib/vst3/Quintarelo.vst3; the user's when none does.
-    juce::File find() const;
-};
-
 // The --help text, made by the parser from its options.
 juce::String usage (const PluginSearch& search);
 

@@ -53,6 +53,7 @@ void refuseKeepingOutputsMadeOtherwise (const std::vector<RenderTarget>& targets
         return *thisRuns;
     };
 
+    // A table of onsets holds no record: renderFile holds it to what the render lists instead.
     for (const auto& target : targets)
     {
         refuseUnlessMadeSo (target.output, record);

@@ -12,6 +12,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -33,16 +34,11 @@ void hideDisplays()
 }
 
 // The build tree lays its bundle out at QUINTARELO_BUILD_TREE_BUNDLE, relative to the folder of
-// its own renderer; the renderer built to be installed has none.
+// its own renderer, found from where the program runs, so that a build tree that is moved still
+// finds its bundle; the renderer built to be installed has none.
 PluginSearch pluginSearch()
 {
-    const juce::String relativeBundle (QUINTARELO_BUILD_TREE_BUNDLE);
-
-    if (relativeBundle.isEmpty())
-        return {};
-
-    // From where the program runs, so that a build tree that is moved still finds its bundle.
-    return { juce::File ("/proc/self/exe").getLinkedTarget().getParentDirectory().getChildFile (relativeBundle) };
+    return PluginSearch::ofBuildTree (juce::File ("/proc/self/exe").getLinkedTarget().getParentDirectory(), QUINTARELO_BUILD_TREE_BUNDLE);
 }
 
 int renderOne (InstrumentSource& instruments, const RenderOptions& options)
@@ -52,7 +48,7 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     ProgressDisplay progress ([&done] { return done.load (std::memory_order_relaxed); },
                               options.quiet ? ProgressTerminal() : ProgressTerminal::standardError());
 
-    const RenderTarget target { options.input, options.output, options.picture };
+    const RenderTarget target { options.input, options.output, options.picture, options.onsets };
     refuseOutputsOverInputs ({ target });
     refuseOutputsNamedTwice ({ target });
     refuseFolderAsOutput (target.output);
@@ -66,8 +62,9 @@ int renderOne (InstrumentSource& instruments, const RenderOptions& options)
     instruments.retire (std::move (instrument));
     progress.stop();
 
-    // Where standard output carries the audio or the picture, the summary goes beside the warnings.
-    const auto writesStandardOutput = writesIntoStandardOutput (target.output) || writesIntoStandardOutput (target.picture);
+    // Where standard output carries an output, the summary goes beside the warnings.
+    const auto outputs = target.outputs();
+    const auto writesStandardOutput = std::any_of (outputs.begin(), outputs.end(), writesIntoStandardOutput);
 
     if (options.quiet)
         reportWarnings (summary);

@@ -57,7 +57,7 @@ void refuseOutputsOverInputs (const std::vector<RenderTarget>& targets, const Fi
 
     for (const auto& target : targets)
     {
-        for (const auto& output : { target.output, target.picture })
+        for (const auto& output : target.outputs())
         {
             if (output.isStandardStream() || ! output.isGiven())
                 continue;
@@ -74,7 +74,7 @@ void refuseOutputsNamedTwice (const std::vector<RenderTarget>& targets)
     std::map<Entry, juce::String> outputs;
 
     for (const auto& target : targets)
-        for (const auto& output : { target.output, target.picture })
+        for (const auto& output : target.outputs())
             if (output.isGiven())
                 if (const auto entry = writtenEntryOf (output))
                     if (const auto [first, isNew] = outputs.emplace (*entry, output.name()); ! isNew)

@@ -122,7 +122,15 @@ juce::String describe (const RenderSummary& summary)
         return summary.output + kept;
 
     if (summary.outputKept)
-        return summary.output + kept + "; " + summary.picture + ": written";
+    {
+        auto line = summary.output + kept;
+
+        for (const auto& [name, wasKept] : { std::pair (summary.picture, summary.pictureKept), std::pair (summary.onsets, summary.onsetsKept) })
+            if (name.isNotEmpty())
+                line << "; " << name << (wasKept ? kept : ": written");
+
+        return line;
+    }
 
     const auto seconds = (double) summary.numFrames / summary.sampleRate;
     juce::StringArray peaks;
@@ -149,6 +157,9 @@ juce::String describe (const RenderSummary& summary)
 
     if (summary.pictureKept)
         line << "; " << summary.picture << kept;
+
+    if (summary.onsetsKept)
+        line << "; " << summary.onsets << kept;
 
     return line;
 }

@@ -56,8 +56,9 @@ std::vector<RenderTarget> targetsOf (const RenderOptions& options)
     for (const auto& input : inputs)
     {
         const auto name = std::filesystem::path (input.fileNameAsGiven()).stem().string();
-        targets.push_back ({ input, FileArgument::inFolder (folder, name + extension),
-                             options.picturesWanted ? FileArgument::inFolder (folder, name + ".png") : FileArgument() });
+        const auto alsoWanted = [&] (bool wanted, const std::string& suffix) { return wanted ? FileArgument::inFolder (folder, name + suffix) : FileArgument(); };
+        targets.push_back ({ input, FileArgument::inFolder (folder, name + extension), alsoWanted (options.picturesWanted, ".png"),
+                             alsoWanted (options.onsetsWanted, ".tsv") });
     }
 
     // In the order the clashes come in.

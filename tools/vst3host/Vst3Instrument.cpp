@@ -87,7 +87,7 @@ std::string libraryInBundle (const std::string& bundleFileName)
     return "Contents/" QUINTARELO_VST3_LIBRARY_FOLDER "/" + std::filesystem::path (bundleFileName).stem().string() + suffix;
 }
 
-Vst3Bundle::Vst3Bundle (const std::string& libraryPath) : module (libraryPath)
+Vst3Bundle::Vst3Bundle (const std::string& libraryPath, Vst3Module::Library library) : module (libraryPath, library)
 {
     if (module.getFailure() == Vst3Module::Failure::notOpened)
         throw Vst3Failure ("the plug-in failed to load: " + juce::String (module.getError().c_str()));

@@ -29,7 +29,7 @@ std::string libraryInBundle (const std::string& bundleFileName);
 class Vst3Bundle
 {
 public:
-    explicit Vst3Bundle (const std::string& libraryPath);
+    explicit Vst3Bundle (const std::string& libraryPath, Vst3Module::Library library = Vst3Module::Library::shared);
     ~Vst3Bundle();
 
     // A fresh instance, its main output and event input active, set up for offline processing

@@ -4,9 +4,9 @@
 
 namespace quintarelo::vst3host
 {
-Vst3Module::Vst3Module (const std::string& libraryPath)
+Vst3Module::Vst3Module (const std::string& libraryPath, Library library)
 {
-    handle = moduleLoading::open (libraryPath.c_str(), error);
+    handle = library == Library::shared ? moduleLoading::open (libraryPath.c_str(), error) : moduleLoading::openCopy (libraryPath.c_str(), error);
 
     if (handle == nullptr)
     {

@@ -24,8 +24,19 @@ public:
         noFactory          // GetPluginFactory returned null
     };
 
+    // Which instance of the library the process gets.
+    enum class Library
+    {
+        // The one the system's loader has, opened now or already open.
+        shared,
+        // One of its own, loaded from a copy of the library's file: the library's statics and its
+        // threads start afresh, as in a forked child, where the threads of the one the parent
+        // opened are gone. Linux only, where it needs /proc; on Windows it is not opened.
+        ownCopy
+    };
+
     // libraryPath is the library's path as the system calls take it.
-    explicit Vst3Module (const std::string& libraryPath);
+    explicit Vst3Module (const std::string& libraryPath, Library library = Library::shared);
     ~Vst3Module();
 
     // Null when any step failed; getFailure() then says which, and getError() in words.

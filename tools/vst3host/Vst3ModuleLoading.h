@@ -14,6 +14,9 @@ namespace quintarelo::vst3host::moduleLoading
 // The library, or null with the system's reason in error.
 void* open (const char* path, std::string& error);
 
+// A library of its own, loaded from a copy of the file at path, or null with the reason in error.
+void* openCopy (const char* path, std::string& error);
+
 void close (void* library);
 
 // The module's entry and exit functions and its factory function; each empty or null where the

@@ -14,6 +14,14 @@ void* open (const char* path, std::string& error)
     return library;
 }
 
+// Not needed on Windows, where nothing forks: the Python module, which asks for it in a forked
+// child, is built for Linux alone.
+void* openCopy (const char*, std::string& error)
+{
+    error = "a copy of its own of a module's library is not supported on Windows";
+    return nullptr;
+}
+
 void close (void* library)
 {
     FreeLibrary (static_cast<HMODULE> (library));
