@@ -77,9 +77,10 @@ if [[ $testing == true ]]; then
     packages+=(debootstrap git)
     # The renderer's tests trace it with strace: its calls to the file system, to see each file on
     # the disk before it is named and where it looks for its bundle, and with a display, its
-    # connections and processes. They also write on a FAT volume, which cannot make a file without
-    # a name.
-    packages+=(strace fusefat dosfstools)
+    # connections and processes. They also write on file systems that cannot make a file without
+    # a name: a FAT volume, and a folder bound through FUSE by bindfs, whose locks hold between
+    # the processes that use the mount.
+    packages+=(strace fusefat dosfstools bindfs)
     # The LV2 bundle in the hosts that speak LV2: Ardour's Lua session (ardour7-lua, with the
     # ardour package above) and jalv, headless and with its GTK window, under a JACK server on
     # the dummy backend; the JACK client that plays into jalv and records it builds against
