@@ -16,7 +16,7 @@ const juce::String VellamoroAudioProcessor::getName() const { return "Quintarelo
 bool VellamoroAudioProcessor::acceptsMidi() const { return true; }
 // The MIDI buffer leaves processBlock holding the events it came with, which a host running the
 // processor in-process may pass on. Neither wrapper asks: the VST 3 wrapper's buses and the LV2
-// wrapper's ports (framework-fixes/) follow the build's NEEDS_MIDI_OUTPUT, so a host that loads
+// wrapper's ports (juce-fixes/) follow the build's NEEDS_MIDI_OUTPUT, so a host that loads
 // either bundle sees no MIDI output.
 bool VellamoroAudioProcessor::producesMidi() const { return true; }
 bool VellamoroAudioProcessor::isMidiEffect() const { return false; }

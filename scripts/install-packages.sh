@@ -21,7 +21,7 @@ done
 
 # The renderer's pictures and the editor draw text with a font; JUCE finds the font folders
 # through fontconfig's configuration, and draws no text without one. The build patches its copy of
-# JUCE's VST 3 wrapper (framework-fixes/). The renderer reads its options with CLI11,
+# JUCE's VST 3 wrapper (juce-fixes/). The renderer reads its options with CLI11,
 # and help2man makes its man page of its --help. It writes FLAC through libsndfile, whose soname
 # is the same in Debian 12 and 13, where libFLAC's is not. It reads the record of the options in
 # its pictures with libpng and checksums the chunks it adds with zlib, both of which JUCE builds

@@ -54,7 +54,7 @@ MADE_ELSEWHERE = {
 
 # A path as the docs write them: in backticks, in commands and in prose.
 PATH = re.compile(r"(?<![\w/.~$-])((?:\./)?build/[^\s`'\")\],;:]*|~/[^\s`'\")\],;:]*|/usr/[^\s`'\")\],;:]*)")
-SOURCE_PATH = re.compile(r"(?<![\w/.~$-])((?:\.ci|benchmarks|cmake|docs|framework-fixes|packaging|plugin|resources|scripts|tests|tools)/"
+SOURCE_PATH = re.compile(r"(?<![\w/.~$-])((?:\.ci|benchmarks|cmake|docs|juce-fixes|packaging|plugin|resources|scripts|tests|tools)/"
                          r"[\w.*/-]*)")
 
 

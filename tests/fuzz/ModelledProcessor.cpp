@@ -122,7 +122,7 @@ void ModelledProcessor::process (int numFrames, int numChannels, juce::MidiBuffe
     auto output = processorChannels().block (numChannels, numFrames);
 
     // Every bit set is a quiet NaN. One call a channel: a loop here would be checked at every
-    // store by the sanitizers, and the framework's fill is traced for the fuzzer's coverage.
+    // store by the sanitizers, and JUCE's fill is traced for the fuzzer's coverage.
     for (int channel = 0; channel < numChannels; ++channel)
         std::memset (output.getWritePointer (channel), 0xff, (size_t) numFrames * sizeof (float));
 

@@ -304,9 +304,9 @@ TEST_F (RawComponent, SavesNoStateOfItsOwn)
     std::memcpy (&privateSize, bytes.data() + bytes.size() - tagSize - 8, 8); // little-endian, as written
     ASSERT_GE (privateSize, 0);
 
-    const auto frameworkSize = 8 + (size_t) privateSize + 8 + tagSize;
-    ASSERT_LE (frameworkSize, bytes.size());
-    EXPECT_EQ (bytes.size() - frameworkSize, 0u) << "bytes saved by the plug-in itself";
+    const auto juceFramingSize = 8 + (size_t) privateSize + 8 + tagSize;
+    ASSERT_LE (juceFramingSize, bytes.size());
+    EXPECT_EQ (bytes.size() - juceFramingSize, 0u) << "bytes saved by the plug-in itself";
 
     const unsigned char zeros[8] {};
     EXPECT_EQ (std::memcmp (bytes.data(), zeros, 8), 0);
@@ -360,7 +360,7 @@ TEST_F (RawController, OffersOneFixedEditorViewOfFourHundredByThreeHundredForX11
 
 // The plug-in has no parameters and one program without a name. All a host lists besides is
 // JUCE's: its bypass switch and a parameter for every MIDI controller of every channel.
-TEST_F (RawController, ListsOneUnnamedProgramAndNoParametersButTheFrameworksOwn)
+TEST_F (RawController, ListsOneUnnamedProgramAndNoParametersButJucesOwn)
 {
     constexpr int32 midiControllerParameters = 16 * Vst::kCountCtrlNumber;
     ASSERT_EQ (controller->getParameterCount(), 1 + midiControllerParameters);

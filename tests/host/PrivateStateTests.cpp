@@ -173,7 +173,7 @@ Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
 } // namespace
 
 // What the wrapper writes is what a host stores in its projects, so it must not change by a byte.
-TEST_F (RawPrivateState, SavesTheChunkTheFrameworkWrites)
+TEST_F (RawPrivateState, SavesTheChunkJuceWrites)
 {
     EXPECT_EQ (getState(), savedChunk (false));
 }

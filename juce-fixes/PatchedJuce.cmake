@@ -7,7 +7,7 @@
 find_program (QUINTARELO_PATCH_TOOL patch REQUIRED)
 
 get_target_property (juce_modules_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-set (patched_modules_path "${CMAKE_BINARY_DIR}/framework-fixes")
+set (patched_modules_path "${CMAKE_BINARY_DIR}/juce-fixes")
 
 # module, the target that compiles the module's unit, that unit, the file the patch changes, the patch
 set (juce_fixes
